@@ -1,0 +1,31 @@
+// The game's text entry field: a text edit that plays a typing sound for each character it
+// takes, can clear the layout's initial text at the first click or key, and shows a partner
+// window (typically the OK button) only while the field holds text.
+#pragma once
+
+#include "core/TRandom.h"
+#include "render/TAssetMap.h"
+#include "window/TTextEdit.h"
+
+class TCustomTextEdit : public TTextEdit {
+  T_WINDOW_CLASS(TCustomTextEdit, TTextEdit)
+
+public:
+  TCustomTextEdit();
+  ~TCustomTextEdit() override;
+
+  void Init(TWindowStyle& style) override;
+  bool OnMouseUp(const TPoint& p) override;
+  bool CanEdit(int kind, uint32_t code) override;
+
+private:
+  void ClearInitialText();
+  // Shows the partner while the text, with delta characters more, is not empty.
+  void UpdatePartner(int delta);
+
+  TAssetMap mSounds;
+  // Seeded with the generator's fixed key, so the same keystrokes give the same sounds.
+  TRandom mRandom;
+  bool mCleared = true;
+  str mEnableWindow;
+};
