@@ -3,6 +3,24 @@
 # UndefinedBehaviorSanitizer) and runs every test under a virtual X display; then builds the
 # tests of code that shares data between threads with ThreadSanitizer and runs them again.
 set -euo pipefail
+usage() {
+  cat <<'USAGE'
+Usage: ./test.sh [--help]
+Installs the Debian packages that are missing, builds the tests with AddressSanitizer and
+UndefinedBehaviorSanitizer into build/test and runs them under a virtual X display, then builds
+the threaded tests with ThreadSanitizer into build/tsan and runs those.
+Environment:
+  JOBS=N                        build and run N at a time (default: every core)
+  CMAKE_BUILD_PARALLEL_LEVEL=N  the build's own number of jobs (default: JOBS)
+  CTEST_PARALLEL_LEVEL=N        the tests' own number of jobs (default: JOBS)
+USAGE
+}
+for arg in "$@"; do
+  case "$arg" in
+    -h|--help) usage; exit 0 ;;
+    *) echo "test.sh: unknown argument '$arg'" >&2; usage >&2; exit 2 ;;
+  esac
+done
 cd "$(dirname "$0")"
 ./tools/install-deps.sh
 # JOBS sets both the build's and the tests' parallelism; CMAKE_BUILD_PARALLEL_LEVEL and
