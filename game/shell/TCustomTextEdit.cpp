@@ -81,7 +81,10 @@ void TCustomTextEdit::UpdatePartner() {
   TModalWindow* modal = GetModalParent();
   TWindow* partner = modal ? modal->FindChild(mEnableWindow, -1) : nullptr;
   if (!partner) return;
+  // The layout's initial text is a hint, not something typed: until it is cleared (a key it
+  // refuses, such as a letter the font lacks, leaves it) the field holds nothing to act on.
+  const bool typed = mCleared && !GetText().IsEmpty();
   const uint32_t flags = partner->GetFlags();
-  partner->SetFlags(!GetText().IsEmpty() ? (flags | kWindowShown) : (flags & ~kWindowShown));
+  partner->SetFlags(typed ? (flags | kWindowShown) : (flags & ~kWindowShown));
   MarkRedraw();
 }

@@ -22,8 +22,9 @@ public:
 
 private:
   void ClearInitialText();
-  // Shows the partner while the field holds text. It runs after each key, once the edit is
-  // done, so it reads the text as it is rather than guessing it from the key.
+  // Shows the partner while the field holds text the player typed (never the initial text
+  // still waiting to be cleared). It runs after each key, once the edit is done, so it reads
+  // the text as it is rather than guessing it from the key.
   void UpdatePartner();
 
   TAssetMap mSounds;

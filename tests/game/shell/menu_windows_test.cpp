@@ -92,6 +92,8 @@ TEST_F(MenuWindowsTest, MainMenuDropsTheGreetingWhenTheCurrentPlayerIsDeleted) {
     Idle(p, 3);
     ClickOn(p, "delete");
     Idle(p, 3);
+    ClickOn(p, "confirmyes");
+    Idle(p, 3);
     ASSERT_EQ(g.GetNumUsers(), 1);
     ClickOn(p, "back");
     Idle(p, 3);

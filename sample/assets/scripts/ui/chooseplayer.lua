@@ -1,10 +1,41 @@
 -- The sample game's player selection: one radio button per profile (up to ten), a field for a
--- new player's name whose Create button shows only while the field holds text, and buttons to
--- pick or delete the checked player. The window behind it ("ChoosePlayerWindow") calls
--- UpdatePlayerChoices whenever the list changes.
+-- new player's name whose Create button shows only while the field holds text the player typed,
+-- and buttons to pick or delete the checked player, shown only while a player is checked. The
+-- window behind it ("ChoosePlayerWindow") calls UpdatePlayerChoices whenever the list changes.
 
 local kFont = { "fonts/sans.mvec", 16, Color(230, 230, 240) }
 local kLabelFont = { "fonts/sans.mvec", 18, Color(255, 255, 255) }
+-- As many players as the list has buttons: a player without one could never be picked.
+local kMaxPlayers = 10
+
+-- The index of the checked player's button, or nil when none is checked.
+local function CheckedChoice()
+  for i = 0, kMaxPlayers - 1 do
+    if GetButtonToggleState("button" .. i) then return i end
+  end
+  return nil
+end
+
+-- Play and Delete act on the checked player: they are offered only while one is checked.
+local function ShowPlayerActions(shown)
+  EnableWindow("pick", shown)
+  EnableWindow("delete", shown)
+end
+
+-- A player's button clicked: its command runs as the click arrives, before the button shows
+-- itself checked, but the click checks it.
+function ChoosePlayerChecked() ShowPlayerActions(true) end
+
+-- Tells the player why the last action was refused; "" clears the line.
+local function Say(text)
+  SetLabel("chooserinfo", text)
+  EnableWindow("chooserinfo", text ~= "")
+end
+
+-- Drops blanks at both ends of a name.
+local function Trim(name)
+  return (string.gsub(string.gsub(name, "^%s+", ""), "%s+$", ""))
+end
 
 local function ChoiceButton(i)
   local column = math.floor(i / 5)
@@ -12,7 +43,7 @@ local function ChoiceButton(i)
   return Button({ name = "button" .. i, type = kRadio, x = 80 + column * 330, y = 120 + row * 40,
                   graphics = { "images/radio_off.png", "images/radio_on.png",
                                "images/radio_off_rollover.png", "images/radio_on_rollover.png" },
-                  sound = "audio/click.ogg",
+                  sound = "audio/click.ogg", command = ChoosePlayerChecked,
                   SelectLayer(kAllLayers),
                   Text({ name = "playername" .. i, label = "#", x = 30, y = 0, w = 260, h = 28,
                          flags = kVAlignCenter, font = kFont }) })
@@ -31,36 +62,56 @@ end
 -- names holds at most ten entries; count is the number of profiles.
 function UpdatePlayerChoices(current, count, names)
   gPlayerChoices = names
-  for i = 0, 9 do
+  for i = 0, kMaxPlayers - 1 do
     local name = names[i + 1]
     EnableWindow("button" .. i, name ~= nil)
     SetLabel("playername" .. i, Literal(name or ""))
     SetButtonToggleState("button" .. i, name ~= nil and i == current)
   end
-  EnableWindow("pick", count > 0)
-  EnableWindow("delete", count > 0)
+  ShowPlayerActions(CheckedChoice() ~= nil)
 end
 
+-- Makes a player of the typed name, trimmed, and checks them. A blank name, a name in use or a
+-- full list is refused with a line saying why; the typed name stays to be changed.
 function ChoosePlayerCreate()
-  local name = GetLabel("newname")
-  if name == "" or IsNameInUse(name) then return end
-  CreateNewUser(name)
-  -- Made in this run: the menu welcomes them rather than welcoming them back.
-  gNewPlayers = gNewPlayers or {}
-  gNewPlayers[name] = true
-  SetLabel("newname", "")
-  EnableWindow("create", false)
-  SetPlayerChoices()
+  local name = Trim(GetLabel("newname"))
+  if name == "" then
+    Say(GetString("CHOOSE_NAME_EMPTY"))
+  elseif IsNameInUse(name) then
+    Say(GetString("CHOOSE_NAME_IN_USE"))
+  elseif GetNumUsers() >= kMaxPlayers then
+    Say(GetString("CHOOSE_FULL"))
+  else
+    Say("")
+    CreateNewUser(name)
+    -- Made in this run: the menu welcomes them rather than welcoming them back.
+    gNewPlayers = gNewPlayers or {}
+    gNewPlayers[name] = true
+    SetLabel("newname", "")
+    EnableWindow("create", false)
+    SetPlayerChoices()
+  end
 end
 
+-- Deletes the checked player, and their saved game, once the player has said so.
 function ChoosePlayerDelete()
-  DeleteUser(GetCurrentSelectedUser())
+  local checked = CheckedChoice()
+  if checked == nil then return end
+  local name = GetPlayerName(checked)
+  if not dofile("scripts/ui/confirmdelete.lua")(Literal(name)) then return end
+  -- Only the player the question named is deleted, should the list have changed meanwhile.
+  if GetPlayerName(checked) ~= name then return end
+  DeleteUser(checked)
+  Say("")
   SetPlayerChoices()
 end
 
+-- Plays as the checked player; with no one checked the chooser closes as Back does.
 function ChoosePlayerPick()
-  SetCurrentUser(GetCurrentSelectedUser())
-  gPlayerIsNew = gNewPlayers ~= nil and gNewPlayers[GetSelectedPlayerName()] == true
+  local checked = CheckedChoice()
+  if checked == nil then return end
+  SetCurrentUser(checked)
+  gPlayerIsNew = gNewPlayers ~= nil and gNewPlayers[GetPlayerName(checked)] == true
   gPlayerPicked = true
 end
 
@@ -83,6 +134,8 @@ function BuildChoosePlayer()
                  font = { "fonts/sans.mvec", 18, Color(30, 30, 40) } }),
       PushButton({ name = "create", caption = "#Create", x = 420, y = 364,
                    command = ChoosePlayerCreate }),
+      Text({ name = "chooserinfo", label = "#", x = 80, y = 414, w = 640, h = 40,
+             flags = kVAlignCenter, font = { "fonts/sans.mvec", 16, Color(255, 208, 112) } }),
       PushButton({ name = "pick", caption = "#Play", x = 80, y = 460, default = true,
                    command = ChoosePlayerPick, close = true }),
       PushButton({ name = "delete", caption = "#Delete", x = 300, y = 460,
@@ -92,6 +145,7 @@ function BuildChoosePlayer()
     }),
   })
   EnableWindow("create", false)
+  EnableWindow("chooserinfo", false)
   SetFocus("newname")
   return id
 end

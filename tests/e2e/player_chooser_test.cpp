@@ -1,0 +1,197 @@
+// "Who is playing?" as a person uses it in the running sample game: the chooser a fresh
+// installation opens after the intro, and the one the menu's Change player opens. The checks
+// read the players the preferences hold, who is current and what the chooser shows.
+#include "e2e/PlayThrough.h"
+
+#include <string>
+#include <vector>
+
+#include "window/TText.h"
+
+namespace {
+
+class PlayerChooserTest : public PlayThrough {
+protected:
+  static bool AtChooser() { return Find<TChoosePlayer>("chooser") != nullptr; }
+  static std::vector<std::string> Players(QMGameManager& game) {
+    std::vector<std::string> names;
+    for (int i = 0; i < game.GetNumUsers(); ++i) names.push_back(game.GetUserName(i).CStr());
+    return names;
+  }
+  // Two clicks at a point a frame apart, as a quick double click arrives.
+  static void DoubleClick(TPlatform* p, TPoint at) {
+    Click(p, at.x, at.y);
+    Tick(p, 1);
+    Click(p, at.x, at.y);
+    Tick(p, 2);
+  }
+  static std::string Message() {
+    TText* text = Find<TText>("chooserinfo");
+    return text && Shown("chooserinfo") ? text->GetText().CStr() : "";
+  }
+  // Typing a new name from an empty field: the field is clicked first (which clears what the
+  // layout put there), then the name typed and Create clicked.
+  static void Create(TPlatform* p, const std::string& name) {
+    ClickOn(p, "newname");
+    Type(p, name);
+    Tick(p, 2);
+    ClickOn(p, "create");
+    Tick(p, 2);
+  }
+  // The player backspaces the field empty.
+  static void ClearField(TPlatform* p) {
+    ClickOn(p, "newname");
+    for (int i = 0; i < 24; ++i) Send(p, kEventChar, 0, 0, 8);
+    Tick(p, 1);
+    EXPECT_EQ(std::string(Find<TText>("newname")->GetText().CStr()), "");
+  }
+};
+
+// Delete acts on the checked player only, and asks before it removes a player and their saved
+// game: a double click on Delete asks once, No keeps everyone, Yes removes the checked player.
+// Afterwards no one is checked, so Delete and Play are hidden until a player is checked again.
+TEST_F(PlayerChooserTest, DeleteAsksFirstAndActsOnlyOnTheCheckedPlayer) {
+  Play([&](TPlatform* p, QMGameManager& game) {
+    ASSERT_EQ(FirstPlayer(p, game, "Ann"), 0);
+    NewPlayer(p, game, "Bob", "changeplayer");
+    Create(p, "Cy");
+    ASSERT_EQ(game.GetCurrentUser(), 2);
+    EXPECT_TRUE(Shown("delete") && Shown("pick")) << "the new player is checked";
+
+    const TPoint del = Centre("delete");
+    ClickOn(p, "button2");
+    DoubleClick(p, del);
+    ASSERT_TRUE(Until(p, [] { return Shown("confirmno"); })) << "Delete asks first\n" << Log();
+    EXPECT_EQ(std::string(Find<TText>("confirmname")->GetText().CStr()), "Cy");
+    EXPECT_EQ(std::string(Find<TText>("confirmtext")->GetText().CStr()),
+              "Delete this player and their saved game?");
+    EXPECT_EQ(Players(game), (std::vector<std::string>{"Ann", "Bob", "Cy"}));
+    ClickOn(p, "confirmno");
+    ASSERT_TRUE(Until(p, AtChooser));
+    EXPECT_EQ(Players(game), (std::vector<std::string>{"Ann", "Bob", "Cy"})) << "No keeps Cy";
+
+    DoubleClick(p, del);
+    ASSERT_TRUE(Until(p, [] { return Shown("confirmyes"); })) << Log();
+    ClickOn(p, "confirmyes");
+    ASSERT_TRUE(Until(p, AtChooser));
+    Tick(p, 4);
+    EXPECT_EQ(Players(game), (std::vector<std::string>{"Ann", "Bob"})) << "only Cy is deleted";
+    EXPECT_EQ(game.GetCurrentUser(), -1);
+    EXPECT_FALSE(Shown("delete")) << "no player is checked";
+    EXPECT_FALSE(Shown("pick"));
+
+    // Where Delete was: nothing happens to Ann.
+    DoubleClick(p, del);
+    Watch(p, 500);
+    EXPECT_FALSE(Shown("confirmyes"));
+    EXPECT_EQ(Players(game), (std::vector<std::string>{"Ann", "Bob"}));
+
+    // Checking a player offers Delete and Play again; Play picks that player.
+    ClickOn(p, "button1");
+    Tick(p, 2);
+    EXPECT_TRUE(Shown("delete") && Shown("pick"));
+    ClickOn(p, "pick");
+    ASSERT_TRUE(Until(p, AtMenu)) << Log();
+    EXPECT_EQ(game.GetCurrentUser(), 1);
+    QuitFromMenu(p);
+  });
+  EXPECT_FALSE(Logged("rror")) << Log();
+}
+
+// Ten players fill the chooser: an eleventh is refused with a message that says to delete one
+// first, and the name typed stays in the field. Once a player is deleted the same name is made,
+// checked and played in its own game.
+TEST_F(PlayerChooserTest, AnEleventhPlayerIsRefusedUntilOneIsDeleted) {
+  Play([&](TPlatform* p, QMGameManager& game) {
+    ASSERT_TRUE(Until(p, AtChooser, 9000)) << Log();
+    Tick(p, 4);
+    for (int i = 0; i < 10; ++i) Create(p, "P" + std::to_string(i));
+    ASSERT_EQ(game.GetNumUsers(), 10);
+    EXPECT_EQ(game.GetCurrentUser(), 9);
+    EXPECT_EQ(Message(), "");
+
+    Create(p, "Kit");
+    EXPECT_EQ(game.GetNumUsers(), 10) << "no eleventh player";
+    EXPECT_EQ(game.GetCurrentUser(), 9) << "the checked player stays current";
+    EXPECT_NE(Message().find("elete"), std::string::npos) << "says to delete one: " << Message();
+    EXPECT_EQ(std::string(Find<TText>("newname")->GetText().CStr()), "Kit") << "kept to retry";
+
+    // A double click on Create while the list is full refuses twice and makes no one.
+    ClickOn(p, "create");
+    Tick(p, 1);
+    ClickOn(p, "create");
+    Tick(p, 2);
+    EXPECT_EQ(game.GetNumUsers(), 10);
+
+    ClickOn(p, "button3");
+    ClickOn(p, "delete");
+    ASSERT_TRUE(Until(p, [] { return Shown("confirmyes"); })) << Log();
+    ClickOn(p, "confirmyes");
+    ASSERT_TRUE(Until(p, AtChooser));
+    Tick(p, 4);
+    ASSERT_EQ(game.GetNumUsers(), 9);
+    ClickOn(p, "create");
+    Tick(p, 2);
+    ASSERT_EQ(game.GetNumUsers(), 10);
+    EXPECT_EQ(std::string(game.GetUserName(9).CStr()), "Kit");
+    EXPECT_EQ(game.GetCurrentUser(), 9);
+    EXPECT_EQ(Message(), "") << "the refusal is gone once Create succeeds";
+    ClickOn(p, "pick");
+    ASSERT_TRUE(Until(p, AtMenu)) << Log();
+    EXPECT_EQ(std::string(game.GetCurrentUserName().CStr()), "Kit") << "Kit plays their own game";
+    QuitFromMenu(p);
+  });
+  EXPECT_FALSE(Logged("rror")) << Log();
+}
+
+// Create shows only for a name the player typed: a letter the font lacks, typed while the field
+// still shows its "Type a name" hint, leaves Create hidden and makes no player. Names are
+// trimmed; one of only blanks is refused with a message.
+TEST_F(PlayerChooserTest, CreateTakesOnlyATypedTrimmedName) {
+  Play([&](TPlatform* p, QMGameManager& game) {
+    ASSERT_TRUE(Until(p, AtChooser, 9000)) << Log();
+    Tick(p, 4);
+    Send(p, kEventUnicodeChar, 0, 0, 0xE9);  // é
+    Tick(p, 2);
+    EXPECT_FALSE(Shown("create")) << "the field holds only its hint";
+    ClickOn(p, "create");
+    Tick(p, 2);
+    EXPECT_EQ(game.GetNumUsers(), 0);
+
+    struct Case {
+      const char* typed;
+      const char* made;  // nullptr: refused
+    };
+    const Case cases[] = {{"   ", nullptr}, {"  Dee  ", "Dee"}, {"Eve ", "Eve"}};
+    for (const Case& c : cases) {
+      ClearField(p);
+      const int before = game.GetNumUsers();
+      Create(p, c.typed);
+      if (c.made) {
+        ASSERT_EQ(game.GetNumUsers(), before + 1) << '"' << c.typed << '"';
+        EXPECT_EQ(std::string(game.GetUserName(before).CStr()), c.made);
+        EXPECT_EQ(Message(), "");
+      } else {
+        EXPECT_EQ(game.GetNumUsers(), before) << '"' << c.typed << '"';
+        EXPECT_NE(Message(), "") << "a blank name is refused aloud";
+      }
+    }
+    // Trimmed, "Dee" is a name in use.
+    ClearField(p);
+    Create(p, " Dee");
+    EXPECT_EQ(Players(game), (std::vector<std::string>{"Dee", "Eve"}));
+
+    // A letter the font lacks in the emptied field: still nothing to create.
+    ClearField(p);
+    Send(p, kEventUnicodeChar, 0, 0, 0xE9);
+    Tick(p, 2);
+    EXPECT_FALSE(Shown("create"));
+    ClickOn(p, "pick");
+    ASSERT_TRUE(Until(p, AtMenu)) << Log();
+    EXPECT_EQ(std::string(game.GetCurrentUserName().CStr()), "Eve");
+    QuitFromMenu(p);
+  });
+  EXPECT_FALSE(Logged("rror")) << Log();
+}
+
+}  // namespace
