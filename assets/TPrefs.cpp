@@ -200,6 +200,8 @@ void TPrefs::Load() {
             "TPrefs: %s is missing and %s is incomplete; what is whole in it is read, and "
             "it is kept aside at the next save",
             mFileName.CStr(), replacement.CStr());
+      } else {
+        EngineLog("TPrefs: %s is missing and %s is empty", mFileName.CStr(), replacement.CStr());
       }
       LogOtherInstallations();
       return;
@@ -326,7 +328,7 @@ bool TPrefs::ReadChunks(const std::vector<uint8_t>& file, const str& name, bool 
 
   // A save writes the leading key's section like any other: when the one installation record
   // that does not read is the only place it can be, its records are that section's.
-  const bool damagedHeaderIsLead = damagedHeaders == 1 && !leadHasHeader;
+  const bool damagedHeaderIsLead = leadIntact && damagedHeaders == 1 && !leadHasHeader;
   // A slot number is only believed when the file could hold that many records: one damaged
   // byte must not make dozens of empty players, or two markers one player.
   const int slotLimit = userRecords + kSlotMargin;
