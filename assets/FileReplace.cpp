@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assets/FileLayer.h"
+#include "core/EngineLog.h"
 #include "platform/os/Directory.h"
 
 namespace {
@@ -39,13 +40,40 @@ bool CopyFile(const std::string& from, const std::string& to) {
 
 bool Allowed(const FileReplaceHook& hook, FileReplaceStep step) { return !hook || hook(step); }
 
+// Whether two files hold the same bytes; false when either cannot be read.
+bool SameContents(const std::string& a, const std::string& b) {
+  std::FILE* first = std::fopen(a.c_str(), "rb");
+  std::FILE* second = first ? std::fopen(b.c_str(), "rb") : nullptr;
+  bool same = second != nullptr;
+  char one[65536], two[65536];
+  while (same) {
+    size_t n = std::fread(one, 1, sizeof one, first);
+    size_t m = std::fread(two, 1, sizeof two, second);
+    same = n == m && std::memcmp(one, two, n) == 0 && !std::ferror(first) && !std::ferror(second);
+    if (n == 0) break;
+  }
+  if (first != nullptr) std::fclose(first);
+  if (second != nullptr) std::fclose(second);
+  return same;
+}
+
+std::string KeptName(const std::string& base, int n) {
+  return base + ".damaged" + (n == 1 ? std::string() : "." + std::to_string(n));
+}
+
 }  // namespace
 
-str KeepFileAside(const str& path) {
+str KeepFileAside(const str& path, const str& keptName) {
   std::string from(path.CStr(), path.Length());
+  std::string base = keptName.IsEmpty() ? from : std::string(keptName.CStr(), keptName.Length());
   if (!platform::os::CanRead(from)) return str();
+  // A copy kept by an earlier save that stopped before its replacement already holds it.
   for (int n = 1; n <= kMaxKeptAside; ++n) {
-    std::string to = from + ".damaged" + (n == 1 ? std::string() : "." + std::to_string(n));
+    std::string to = KeptName(base, n);
+    if (platform::os::CanRead(to) && SameContents(from, to)) return str(to.c_str());
+  }
+  for (int n = 1; n <= kMaxKeptAside; ++n) {
+    std::string to = KeptName(base, n);
     if (platform::os::CanRead(to)) continue;
     if (platform::os::LinkFile(from, to) || CopyFile(from, to)) {
       platform::os::FlushFolder(FolderOf(to));
@@ -82,6 +110,15 @@ bool ReplaceFileWhole(const str& name, const void* bytes, size_t size, bool keep
     if (!Allowed(hook, FileReplaceStep::kKeepAside)) return false;
     str kept = KeepFileAside(target);
     if (keptAs != nullptr) *keptAs = kept;
+    // The damaged file may hold what nothing else does: without a copy it stays under its
+    // name, and the new content only in the temporary file.
+    if (kept.IsEmpty()) {
+      EngineLog(
+          "%s could not be kept aside (%d copies of it exist, or no copy could be made); "
+          "it is not replaced, and the new content is only in %s",
+          name.CStr(), kMaxKeptAside, temporaryName.CStr());
+      return false;
+    }
   }
   if (complete && !Allowed(hook, FileReplaceStep::kReplace)) return false;
   bool replaced = complete && !to.empty() && platform::os::RenameFile(from, to);

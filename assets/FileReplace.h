@@ -18,11 +18,13 @@ constexpr int kMaxKeptAside = 9;
 // Writes the bytes to "<name>.tmp", reads them back, flushes them to the disk, renames them over
 // `name` and flushes its folder. With `keepAside` the file being replaced first gets a second,
 // free name "<name>.damaged" (numbered past the first) by a link or a copy, so `name` itself is
-// never left empty; `keptAs` (when given) receives that path, empty when none was kept. False
-// when the new file could not be made whole or put in place: the old file then stays.
+// never left empty; `keptAs` (when given) receives that path. When no copy can be kept the old
+// file is not replaced (logged) and the new content stays in "<name>.tmp". False when the new
+// file could not be made whole or put in place: the old file then stays.
 bool ReplaceFileWhole(const str& name, const void* bytes, size_t size, bool keepAside,
                       const FileReplaceHook& hook = {}, str* keptAs = nullptr);
 
-// Gives a file a second, free name "<path>.damaged" (numbered past the first) by a link or a
-// copy; the path kept, empty when none could be made.
-str KeepFileAside(const str& path);
+// Gives a file a second, free name "<keptName>.damaged" (numbered past the first; `keptName`
+// defaults to `path`) by a link or a copy; a kept copy with the same bytes is answered instead of
+// making another. The path kept, empty when none could be made.
+str KeepFileAside(const str& path, const str& keptName = str());

@@ -51,27 +51,64 @@ std::vector<uint8_t> TextBytes(const str& text) {
 // Enciphered size of a plain payload of n bytes.
 uint64_t PaddedSize(uint64_t n) { return (n & ~uint64_t(7)) + 8; }
 
-// Whether the file ends at the offset (moves the file's position).
-bool EndsAt(TFile* file, int32_t offset) {
-  FileSeek(file, 0, kSeekEnd);
-  return FileTell(file) == offset;
+uint32_t LittleU32(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
-// Number of "USER" records from the offset to the end of the file, read from the record heads
-// alone; the file's position is put back.
-int CountUserRecords(TFile* file, int32_t from) {
-  int count = 0;
-  uint8_t head[8];
-  for (int32_t at = from; FileRead(file, head, 8) == 8;) {
-    uint32_t length = uint32_t(head[4]) | (uint32_t(head[5]) << 8) | (uint32_t(head[6]) << 16) |
-                      (uint32_t(head[7]) << 24);
-    if (length == 0 || length > TPrefs::kMaxPayload) break;
-    if (head[0] == 'U') ++count;
-    at += 8 + int32_t(length);
-    FileSeek(file, at, kSeekStart);
+// The whole of an open file (closing it).
+std::vector<uint8_t> ReadOpenFile(TFile* file) {
+  std::vector<uint8_t> bytes;
+  FileSeek(file, 0, kSeekEnd);
+  int32_t size = FileTell(file);
+  FileSeek(file, 0, kSeekStart);
+  if (size > 0) {
+    bytes.resize(size_t(size));
+    int32_t got = FileRead(file, bytes.data(), size);
+    bytes.resize(size_t(got > 0 ? got : 0));
   }
-  FileSeek(file, from, kSeekStart);
-  return count;
+  FileClose(file);
+  return bytes;
+}
+
+// Length of the record whose head is at `at`; 0 when the file cannot hold such a record.
+uint32_t FramedLength(const std::vector<uint8_t>& file, size_t at) {
+  if (at > file.size() || file.size() - at < 8) return 0;
+  uint32_t length = LittleU32(file.data() + at + 4);
+  if (length == 0 || length > TPrefs::kMaxPayload || file.size() - at - 8 < length) return 0;
+  return length;
+}
+
+// An install key as a save writes it: text with one zero byte, at its end.
+bool IsKeyText(const std::vector<uint8_t>& plain) {
+  return !plain.empty() && std::find(plain.begin(), plain.end(), 0) == plain.end() - 1;
+}
+
+// Whether the payload fits a pair: its key length, the key's bytes, then the value's.
+bool PairFits(const std::vector<uint8_t>& plain) {
+  return plain.size() >= 2 && size_t(U16(plain.data())) + 2 <= plain.size();
+}
+
+// A pair as a save writes it: a key of text ending in its one zero byte.
+bool IsPair(const std::vector<uint8_t>& plain) {
+  if (!PairFits(plain) || U16(plain.data()) == 0) return false;
+  auto key = plain.begin() + 2, end = key + U16(plain.data());
+  return std::find(key, end, 0) == end - 1;
+}
+
+// A key for the log: bytes outside printable ASCII written as "\xNN".
+std::string Printable(const str& text) {
+  std::string out;
+  for (unsigned i = 0; i < text.Length(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+      out += char(c);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      out += escaped;
+    }
+  }
+  return out;
 }
 
 // Reads "install.txt" whole; false when it does not exist.
@@ -116,23 +153,20 @@ TPrefs::TPrefs(bool writingEnabled)
 
 TPrefs::~TPrefs() { Save(); }
 
-bool TPrefs::ReadChunk(TFile* file, char tag[4], std::vector<uint8_t>& payload) {
-  uint8_t head[8];
-  if (FileRead(file, head, 8) != 8) return false;
-  std::memcpy(tag, head, 4);
-  uint32_t length = uint32_t(head[4]) | (uint32_t(head[5]) << 8) | (uint32_t(head[6]) << 16) |
-                    (uint32_t(head[7]) << 24);
-  if (length == 0 || length > kMaxPayload) return false;
+bool TPrefs::OpenRecord(const std::vector<uint8_t>& file, size_t at,
+                        std::vector<uint8_t>& payload) {
+  uint32_t length = FramedLength(file, at);
+  if (length == 0) return false;
+  const uint8_t* data = file.data() + at + 8;
+  if (file[at] == 'U') {
+    payload.assign(data, data + length);
+    return true;
+  }
   payload.resize(length);
-  if (FileRead(file, payload.data(), int(length)) != int32_t(length)) return false;
-  if (tag[0] == 'U') return true;
-  std::vector<uint8_t> plain(length);
-  if (mCipher.Decipher(payload.data(), int(length), plain.data(), int(length), false) != 0)
-    return false;
+  if (mCipher.Decipher(data, int(length), payload.data(), int(length), false) != 0) return false;
   int result = mCipher.GetLastLength();
   if (result <= 0) return false;
-  plain.resize(size_t(result));
-  payload.swap(plain);
+  payload.resize(size_t(result));
   return true;
 }
 
@@ -141,6 +175,7 @@ void TPrefs::Load() {
   mStore.clear();
   mCurrent = nullptr;
   mDamaged = false;
+  mSpareDamaged = false;
   str installText;
   bool installFileExists = ReadInstallFile(installText);
   bool adoptLeadingKey = installFileExists && installText.IsEmpty();
@@ -151,19 +186,25 @@ void TPrefs::Load() {
   TFile* file = FileOpen(mFileName.CStr(), kFileReadBinary);
   if (file == nullptr) {
     // A save stopped after writing its new file but before putting it in place leaves only
-    // that file; when it is whole it is the player's latest data.
+    // that file; when it is whole it is the player's latest data. One cut short (a first save
+    // stopped, or the file deleted by hand) may still hold whole players: they are read, and
+    // it is kept aside before a save writes that name again.
     str replacement = mFileName + ".tmp";
     if (TFile* spare = FileOpen(replacement.CStr(), kFileReadBinary)) {
-      if (ReadChunks(spare, replacement, adoptLeadingKey)) {
+      if (ReadChunks(ReadOpenFile(spare), replacement, adoptLeadingKey)) {
         EngineLog("TPrefs: %s is missing; the complete %s is used in its place", mFileName.CStr(),
                   replacement.CStr());
-        mDamaged = false;
-        return;
+      } else if (mDamaged) {
+        mSpareDamaged = true;
+        EngineLog(
+            "TPrefs: %s is missing and %s is incomplete; what is whole in it is read, and "
+            "it is kept aside at the next save",
+            mFileName.CStr(), replacement.CStr());
+      } else {
+        EngineLog("TPrefs: %s is missing and %s is empty", mFileName.CStr(), replacement.CStr());
       }
-      EngineLog("TPrefs: %s is missing and %s is incomplete; neither is read", mFileName.CStr(),
-                replacement.CStr());
-      mStore.clear();
-      mDamaged = false;
+      LogOtherInstallations();
+      return;
     }
     if (installFileExists && !installText.IsEmpty()) mInstallKey = installText;
     mCurrent = &mStore[mInstallKey];
@@ -173,107 +214,204 @@ void TPrefs::Load() {
   if (FileRead(file, lead, 2) == 2 && lead[0] == '<' && lead[1] == '>') {
     FileClose(file);
     LoadOldXml(installFileExists, installText);
+    LogOtherInstallations();
     Save();
     return;
   }
-  FileSeek(file, 0, kSeekStart);
-  ReadChunks(file, mFileName, adoptLeadingKey);
+  ReadChunks(ReadOpenFile(file), mFileName, adoptLeadingKey);
+  LogOtherInstallations();
 }
 
-int32_t TPrefs::FindInstallRecord(TFile* file, int32_t from) {
-  FileSeek(file, 0, kSeekEnd);
-  int32_t size = FileTell(file);
-  if (size <= from) return -1;
-  std::vector<uint8_t> bytes(size_t(size - from));
-  FileSeek(file, from, kSeekStart);
-  if (FileRead(file, bytes.data(), int(bytes.size())) != int32_t(bytes.size())) return -1;
+int64_t TPrefs::FindInstallRecord(const std::vector<uint8_t>& file, size_t from) {
   static constexpr char kTag[4] = {'I', 'K', 'E', 'Y'};
-  char tag[4];
   std::vector<uint8_t> payload;
-  for (auto at = bytes.begin(); (at = std::search(at, bytes.end(), kTag, kTag + 4)) != bytes.end();
-       ++at) {
-    int32_t offset = from + int32_t(at - bytes.begin());
-    FileSeek(file, offset, kSeekStart);
-    if (ReadChunk(file, tag, payload)) return offset;
+  if (from >= file.size()) return -1;
+  for (auto at = file.begin() + long(from);
+       (at = std::search(at, file.end(), kTag, kTag + 4)) != file.end(); ++at) {
+    size_t offset = size_t(at - file.begin());
+    if (OpenRecord(file, offset, payload)) return int64_t(offset);
   }
   return -1;
 }
 
-bool TPrefs::ReadChunks(TFile* file, const str& name, bool adoptLeadingKey) {
-  char tag[4];
+namespace {
+
+enum class PrefsRecordKind { kInstall, kUser, kPair, kOther };
+
+struct PrefsRecord {
+  size_t at = 0;
+  char tag = 0;
+  PrefsRecordKind kind = PrefsRecordKind::kOther;
+  // False when the record cannot be believed: it is skipped, and what follows is still read.
+  bool intact = true;
+  std::vector<uint8_t> payload;  // deciphered, but for user markers
+};
+
+// What a record is, judged by its shape where its tag is unknown or its bytes plainly belong to
+// another kind: a flipped tag byte must not make a player's pairs land in another player's
+// record.
+void ClassifyRecord(PrefsRecord& r, bool opened) {
+  const std::vector<uint8_t>& plain = r.payload;
+  if (r.tag == 'U') {
+    r.kind = PrefsRecordKind::kUser;
+  } else if (plain.size() == 2 && !opened) {
+    // Enciphered payloads are whole blocks of eight: only a user marker is two bytes long.
+    r.kind = PrefsRecordKind::kUser;
+    r.intact = false;
+  } else if (r.tag == 'I') {
+    r.kind = opened && !IsKeyText(plain) && IsPair(plain) ? PrefsRecordKind::kPair
+                                                          : PrefsRecordKind::kInstall;
+    r.intact = opened && r.kind == PrefsRecordKind::kInstall;
+  } else if (r.tag == 'K') {
+    // A damaged first block can make a pair look like text of any kind: the tag is believed.
+    r.kind = PrefsRecordKind::kPair;
+    r.intact = opened && PairFits(plain);
+  } else {
+    r.kind = !opened            ? PrefsRecordKind::kOther
+             : IsPair(plain)    ? PrefsRecordKind::kPair
+             : IsKeyText(plain) ? PrefsRecordKind::kInstall
+                                : PrefsRecordKind::kOther;
+    r.intact = false;
+  }
+}
+
+}  // namespace
+
+bool TPrefs::ReadChunks(const std::vector<uint8_t>& file, const str& name, bool adoptLeadingKey) {
   std::vector<uint8_t> payload;
-  const bool leadIntact = ReadChunk(file, tag, payload) && tag[0] == 'I';
+  const bool leadIntact = OpenRecord(file, 0, payload) && file[0] == 'I';
+  size_t start = 0;
   if (!leadIntact) {
     // The cipher does not depend on the leading record, and every section begins with an
     // installation record of its own: reading goes on from the next one that reads.
-    int32_t next = FindInstallRecord(file, 1);
+    int64_t next = FindInstallRecord(file, 1);
     if (next < 0) {
-      mDamaged = !EndsAt(file, 0);
-      FileClose(file);
+      mDamaged = !file.empty();
       EngineLog("TPrefs: %s does not begin with an installation record; its settings are not read",
                 name.CStr());
       return false;
     }
-    FileSeek(file, next, kSeekStart);
-    ReadChunk(file, tag, payload);
+    start = size_t(next);
+    OpenRecord(file, start, payload);
     mDamaged = true;
     EngineLog("TPrefs: the installation record of %s is damaged; reading on from byte %d",
               name.CStr(), int(next));
   }
-  str section = LowerAscii(TextOf(payload.data(), payload.size()));
+  const str leadKey = LowerAscii(TextOf(payload.data(), payload.size()));
   if (adoptLeadingKey && leadIntact) {
-    mInstallKey = section;
+    mInstallKey = leadKey;
     mCurrent = &mStore[mInstallKey];
   }
-  int slot = 0;
+
+  // Every record the framing reaches; one that does not read is skipped on its own, as long as
+  // its length still leads to the next.
+  std::vector<PrefsRecord> records;
+  size_t at = start + 8 + FramedLength(file, start);
+  int userRecords = 0, damagedHeaders = 0;
+  bool leadHasHeader = false;
+  for (uint32_t length; (length = FramedLength(file, at)) != 0; at += 8 + length) {
+    PrefsRecord r;
+    r.at = at;
+    r.tag = char(file[at]);
+    bool opened = OpenRecord(file, at, r.payload);
+    if (!opened)
+      r.payload.assign(file.begin() + long(at) + 8, file.begin() + long(at + 8 + length));
+    ClassifyRecord(r, opened);
+    if (r.kind == PrefsRecordKind::kUser) ++userRecords;
+    if (r.kind == PrefsRecordKind::kInstall && !r.intact) ++damagedHeaders;
+    if (r.kind == PrefsRecordKind::kInstall && r.intact &&
+        LowerAscii(TextOf(r.payload.data(), r.payload.size())) == leadKey)
+      leadHasHeader = true;
+    records.push_back(std::move(r));
+  }
+  const bool cut = at < file.size();
+
+  // A save writes the leading key's section like any other: when the one installation record
+  // that does not read is the only place it can be, its records are that section's.
+  const bool damagedHeaderIsLead = leadIntact && damagedHeaders == 1 && !leadHasHeader;
+  // A slot number is only believed when the file could hold that many records: one damaged
+  // byte must not make dozens of empty players, or two markers one player.
+  const int slotLimit = userRecords + kSlotMargin;
+  str section = leadKey;
+  int slot = -1;
   // Pairs are taken only after a "USER" marker of their own section; a file that names no
   // slot for them is damaged.
   bool haveSlot = false;
-  int records = 1;
-  int32_t at = FileTell(file);
-  // A slot number is only believed when the file could hold that many records: one damaged
-  // byte must not make dozens of empty players, or two markers one player.
-  const int slotLimit = CountUserRecords(file, at) + kSlotMargin;
+  // After an installation record that does not read nothing says whose records follow.
+  bool sectionLost = false;
   std::set<std::pair<str, int>> seen;
-  bool intact = true;
-  for (; ReadChunk(file, tag, payload); at = FileTell(file), ++records) {
-    if (tag[0] == 'I') {
-      section = LowerAscii(TextOf(payload.data(), payload.size()));
+  int skipped = 0;
+  size_t firstSkipped = 0;
+  auto skip = [&](const PrefsRecord& r) {
+    if (skipped++ == 0) firstSkipped = r.at;
+  };
+  for (const PrefsRecord& r : records) {
+    if (!r.intact) skip(r);
+    if (r.kind == PrefsRecordKind::kInstall) {
       haveSlot = false;
-    } else if (tag[0] == 'U') {
-      if (payload.size() < 2) continue;
-      slot = U16(payload.data());
-      if (slot > kMaxSlot || slot >= slotLimit || !seen.insert({section, slot}).second) {
-        intact = false;
-        break;
-      }
-      Slots& slots = mStore[section];
-      if (slots.size() < size_t(slot) + 1) slots.resize(size_t(slot) + 1);
-      haveSlot = true;
-    } else if (tag[0] == 'K') {
-      size_t keyLength = payload.size() < 2 ? 0 : U16(payload.data());
-      if (payload.size() < 2 || keyLength + 2 > payload.size()) {
-        intact = false;
-        break;
-      }
+      slot = -1;
+      sectionLost = !r.intact && !damagedHeaderIsLead;
+      if (r.intact) section = LowerAscii(TextOf(r.payload.data(), r.payload.size()));
+      if (!r.intact && damagedHeaderIsLead) section = leadKey;
+    } else if (r.kind == PrefsRecordKind::kUser) {
+      if (r.intact && r.payload.size() < 2) continue;
+      int n = r.intact ? U16(r.payload.data()) : -1;
+      auto fits = [&](int number) {
+        return number >= 0 && number <= kMaxSlot && number < slotLimit &&
+               !seen.count({section, number});
+      };
+      if (r.intact && !fits(n)) skip(r);
+      // A marker that cannot be believed stands between its neighbours, which a save numbers
+      // one after the other.
+      if (!r.intact || !fits(n)) n = slot + 1;
+      slot = n;
+      haveSlot = !sectionLost && fits(n);
       if (!haveSlot) continue;
-      str key = TextOf(payload.data() + 2, keyLength);
+      seen.insert({section, n});
+      Slots& slots = mStore[section];
+      if (slots.size() < size_t(n) + 1) slots.resize(size_t(n) + 1);
+    } else if (r.kind == PrefsRecordKind::kPair && r.intact && haveSlot) {
+      size_t keyLength = U16(r.payload.data());
+      str key = TextOf(r.payload.data() + 2, keyLength);
       mStore[section][size_t(slot)][key] =
-          Value(payload.begin() + 2 + long(keyLength), payload.end());
-    } else {
-      intact = false;
-      break;
+          Value(r.payload.begin() + 2 + long(keyLength), r.payload.end());
     }
   }
-  // Reading stops at the first record it cannot take; anything after it is lost to this run,
-  // so the file is kept aside when it is next replaced.
-  if (!intact || !EndsAt(file, at)) {
+  // What was skipped or not reached is lost to this run only: the file is kept aside when it
+  // is next replaced.
+  if (skipped > 0) {
+    mDamaged = true;
+    EngineLog(
+        "TPrefs: %s has %d damaged record(s), the first at byte %d; they are skipped and "
+        "the records around them are read",
+        name.CStr(), skipped, int(firstSkipped));
+  }
+  if (cut) {
     mDamaged = true;
     EngineLog("TPrefs: %s is damaged after record %d (byte %d); the rest of it is not read",
-              name.CStr(), records, int(at));
+              name.CStr(), int(records.size()) + 1, int(at));
   }
-  FileClose(file);
   return !mDamaged;
+}
+
+void TPrefs::LogOtherInstallations() const {
+  std::string others;
+  int listed = 0, more = 0;
+  for (const auto& [key, slots] : mStore) {
+    if (key == mInstallKey || slots.size() < 2) continue;
+    if (listed == 8) {
+      ++more;
+      continue;
+    }
+    others += (listed++ ? ", \"" : "\"") + Printable(key) + "\" (" +
+              std::to_string(slots.size() - 1) + ")";
+  }
+  if (listed == 0) return;
+  if (more > 0) others += " and " + std::to_string(more) + " more";
+  EngineLog(
+      "TPrefs: %s also holds players of other install keys, with their counts: %s; this "
+      "game's install key is \"%s\" (install.txt in the game's assets folder sets it)",
+      mFileName.CStr(), others.c_str(), Printable(mInstallKey).c_str());
 }
 
 void TPrefs::LoadOldXml(bool installFileExists, const str& installText) {
@@ -461,6 +599,26 @@ bool TPrefs::Save() {
     EngineLog("TPrefs: could not write %s; the previous file is kept", mFileName.CStr());
     return false;
   }
+  // The save writes its new file under the name of the incomplete one that was read: that one
+  // first gets a name of its own, or the save waits.
+  if (mSpareDamaged) {
+    str spareName = mFileName + ".tmp";
+    str spare = ResolveFilePath(spareName, false);
+    std::string from(spare.CStr(), spare.Length());
+    if (platform::os::CanRead(from)) {
+      str kept = KeepFileAside(spare, target);
+      if (kept.IsEmpty()) {
+        EngineLog("TPrefs: the incomplete %s could not be kept aside; nothing is saved",
+                  spareName.CStr());
+        return false;
+      }
+      EngineLog("TPrefs: the incomplete %s is kept as %s", spareName.CStr(), kept.CStr());
+      platform::os::DeleteFile(from);
+      ForgetIndexedFile(spareName);
+    }
+    mSpareDamaged = false;
+    mDamaged = false;
+  }
   // What could not be read of a damaged file is not thrown away: it stays beside the new one.
   const bool keepAside = mDamaged && platform::os::CanRead(to);
   str kept;
@@ -468,9 +626,11 @@ bool TPrefs::Save() {
       ReplaceFileWhole(mFileName, bytes.data(), bytes.size(), keepAside, mReplaceHook, &kept);
   if (keepAside && !kept.IsEmpty())
     EngineLog("TPrefs: the damaged %s is kept as %s", mFileName.CStr(), kept.CStr());
-  else if (keepAside && saved)
-    EngineLog("TPrefs: could not keep the damaged %s", mFileName.CStr());
   if (saved) mDamaged = false;
-  if (!saved) EngineLog("TPrefs: could not write %s; the previous file is kept", mFileName.CStr());
+  if (!saved && keepAside && kept.IsEmpty() && platform::os::CanRead(to))
+    EngineLog("TPrefs: the damaged %s is not replaced; move its kept copies away to save again",
+              mFileName.CStr());
+  else if (!saved)
+    EngineLog("TPrefs: could not write %s; the previous file is kept", mFileName.CStr());
   return saved;
 }

@@ -45,9 +45,13 @@ public:
   // Later users move down by one.
   void DeleteUser(int user);
 
-  // Reads what is intact of the file; a damaged file is named in the log, and the next save
-  // keeps it beside the new one as "prefs.dat.damaged" (numbered when that is taken). With no
-  // file but a complete "prefs.dat.tmp" (a save stopped before its rename), that is read.
+  // Reads every intact record of the file: a record that does not read is skipped on its own
+  // while its length still leads to the next, and reading stops only where it does not. A
+  // damaged file is named in the log, and the next save keeps it beside the new one as
+  // "prefs.dat.damaged" (numbered when that is taken; a copy already kept is not made again);
+  // when no copy can be kept the damaged file is not replaced. With no file, "prefs.dat.tmp" (a
+  // save stopped before its rename) is read; when incomplete it is kept aside the same way.
+  // Players under install keys other than the game's are named in the log.
   void Load();
   // Writes a new file beside the old one and replaces the old one only once the new one is
   // complete and on the disk; false (logged) when it could not be written. True without writing when
@@ -58,7 +62,7 @@ public:
   // Tests stop a save at one of its steps, as a crash there would.
   void SetReplaceHook(FileReplaceHook hook) { mReplaceHook = std::move(hook); }
 
-  // Slot limit of the file format: "USER" numbers above it end the reading.
+  // Slot limit of the file format: a "USER" number above it is damage.
   static constexpr int kMaxSlot = 0x400;
   static constexpr uint32_t kMaxPayload = 0x400000;
 
@@ -70,11 +74,15 @@ private:
   const Value* Find(const str& key, int user) const;
   void Store(const str& key, const uint8_t* bytes, size_t size, int user, bool saveNow);
   void LoadOldXml(bool installFileExists, const str& installText);
+  // Deciphers the payload of the record at `at` (a user marker is taken as it is); false when
+  // the file cannot hold the record or it does not decipher.
+  bool OpenRecord(const std::vector<uint8_t>& file, size_t at, std::vector<uint8_t>& payload);
   // Offset of the first installation record at or after `from` that reads; -1 when none.
-  int32_t FindInstallRecord(TFile* file, int32_t from);
-  // Reads the chunks of an open file (and closes it); false when it is damaged.
-  bool ReadChunks(TFile* file, const str& name, bool adoptLeadingKey);
-  bool ReadChunk(TFile* file, char tag[4], std::vector<uint8_t>& payload);
+  int64_t FindInstallRecord(const std::vector<uint8_t>& file, size_t from);
+  // Reads the records of a file's bytes; false when it is damaged.
+  bool ReadChunks(const std::vector<uint8_t>& file, const str& name, bool adoptLeadingKey);
+  // Names the installations of the file that have players but are not this game's.
+  void LogOtherInstallations() const;
   void AppendChunk(std::vector<uint8_t>& out, const char* tag, const std::vector<uint8_t>& plain);
 
   StringCipher mCipher;
@@ -86,5 +94,8 @@ private:
   bool mWritingEnabled;
   // The file last loaded could not be read to its end: the next save keeps it aside.
   bool mDamaged = false;
+  // No file was found but an incomplete "prefs.dat.tmp" was read: it is kept aside before a
+  // save writes that name again.
+  bool mSpareDamaged = false;
   FileReplaceHook mReplaceHook;
 };

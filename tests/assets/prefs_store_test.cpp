@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -261,7 +262,10 @@ TEST_F(PrefsTest, DamagedFilesLoadWhatIsIntact) {
   {
     ChunkWriter w = good();
     w.User(1025).Pair("late", "x");
-    cases.push_back({"user past the limit", w.out, {{"curuser", "0"}, {"late", ""}}, 0});
+    cases.push_back({"user past the limit stands for the next one",
+                     w.out,
+                     {{"curuser", "0"}, {"late", ""}},
+                     1});
   }
   {
     ChunkWriter w = good();
@@ -278,7 +282,12 @@ TEST_F(PrefsTest, DamagedFilesLoadWhatIsIntact) {
   {
     ChunkWriter w = good();
     w.Raw("XXXX", {1, 2}).Pair("late", "x");
-    cases.push_back({"unknown tag ends the reading", w.out, {{"curuser", "0"}, {"late", ""}}, 0});
+    cases.push_back({"two-byte record of unknown tag is a user marker", w.out, {{"late", ""}}, 1});
+  }
+  {
+    ChunkWriter w = good();
+    w.Enciphered("XVPR", {2, 0, 'a', 0, 'b', 0}).Pair("after", "y");
+    cases.push_back({"pair of unknown tag is skipped", w.out, {{"a", ""}, {"after", "y"}}, 0});
   }
   {
     ChunkWriter w;
@@ -509,7 +518,7 @@ TEST_F(PrefsTest, ADamagedFileIsLoggedAndKeptAsideWhenReplaced) {
       {"intact", intact.out, nullptr},
       {"empty", {}, nullptr},
       {"cut inside the last record", cut, "prefs.dat is damaged after record 5"},
-      {"garbled last record", garbled, "prefs.dat is damaged after record 5"},
+      {"garbled last record", garbled, "prefs.dat has 1 damaged record(s), the first at byte"},
       {"no installation record", stranger.out, "does not begin with an installation record"},
   };
   auto ReadFile = [](const fs::path& path) {
@@ -580,9 +589,9 @@ TEST_F(PrefsTest, ASaveStoppedBetweenKeepingTheDamagedFileAndReplacingItLosesNoP
     EXPECT_STREQ(prefs.GetString("name", "", 0).CStr(), "Ann");
     EXPECT_TRUE(prefs.Save());
   }
-  // A second damaged load keeps its own copy; the first stays.
+  // The second damaged load finds its file already kept and makes no second copy of it.
   EXPECT_TRUE(fs::exists(folder / "prefs.dat.damaged"));
-  EXPECT_TRUE(fs::exists(folder / "prefs.dat.damaged.2"));
+  EXPECT_FALSE(fs::exists(folder / "prefs.dat.damaged.2"));
   TPrefs after(false);
   EXPECT_STREQ(after.GetString("name", "", 0).CStr(), "Ann");
 }
@@ -604,15 +613,19 @@ TEST_F(PrefsTest, AStartWithoutTheFileReadsACompleteReplacementLeftBeside) {
     EXPECT_STREQ(prefs.GetString("name", "", 0).CStr(), "Ann");
     EXPECT_STREQ(prefs.GetString("curuser", "").CStr(), "0");
   }
-  // One cut short is not trusted.
+  // One cut short gives what is whole in it: Ann's name was its last record.
   fs::resize_file(spare, fs::file_size(spare) - 3);
   {
     TPrefs prefs(false);
-    EXPECT_EQ(prefs.GetUserCount(), 0);
+    EXPECT_EQ(prefs.GetUserCount(), 1);
+    EXPECT_STREQ(prefs.GetString("curuser", "").CStr(), "0");
+    EXPECT_STREQ(prefs.GetString("name", "", 0).CStr(), "");
   }
   const std::string text = CloseLog();
   EXPECT_NE(text.find("the complete user:prefs.dat.tmp is used"), std::string::npos) << text;
-  EXPECT_NE(text.find("user:prefs.dat.tmp is incomplete"), std::string::npos) << text;
+  EXPECT_NE(text.find("user:prefs.dat.tmp is incomplete; what is whole in it is read"),
+            std::string::npos)
+      << text;
 }
 
 TEST_F(PrefsTest, ASaveIsOnTheDiskBeforeItReplacesTheFileAndTheFolderAfter) {
@@ -644,7 +657,7 @@ TEST_F(PrefsTest, ASaveIsOnTheDiskBeforeItReplacesTheFileAndTheFolderAfter) {
   }
 }
 
-TEST_F(PrefsTest, APlayerRecordWhoseSlotTheFileCannotHoldIsDamage) {
+TEST_F(PrefsTest, APlayerRecordWhoseSlotTheFileCannotHoldStandsForTheNextPlayer) {
   auto players = [](uint16_t third, uint16_t fourth) {
     ChunkWriter w;
     w.Install("/games/hidden").Install("/games/hidden").User(0).Pair("curuser", "1");
@@ -655,12 +668,14 @@ TEST_F(PrefsTest, APlayerRecordWhoseSlotTheFileCannotHoldIsDamage) {
   struct Case {
     const char* what;
     Bytes file;
-    int users;  // read before the damage
+    int users;
+    int cy, di;  // where they are found
+    bool damaged;
   };
   const std::vector<Case> cases = {
-      {"slot flipped far past the records", players(90, 4), 2},
-      {"second record for a slot", players(3, 2), 3},
-      {"slot a little past the records (hand-edited)", players(3, 8), 8},
+      {"slot flipped far past the records", players(90, 4), 4, 2, 3, true},
+      {"second record for a slot", players(3, 2), 4, 2, 3, true},
+      {"slot a little past the records (hand-edited)", players(3, 8), 8, 2, 7, false},
   };
   const fs::path aside = PrefsPath().string() + ".damaged";
   OpenEngineLog(mRoot.c_str());
@@ -672,16 +687,19 @@ TEST_F(PrefsTest, APlayerRecordWhoseSlotTheFileCannotHoldIsDamage) {
       TPrefs prefs(true);
       EXPECT_EQ(prefs.GetUserCount(), c.users);
       EXPECT_STREQ(prefs.GetString("name", "", 1).CStr(), "Bob");
+      EXPECT_STREQ(prefs.GetString("name", "", c.cy).CStr(), "Cy");
+      EXPECT_STREQ(prefs.GetString("name", "", c.di).CStr(), "Di");
       EXPECT_STREQ(prefs.GetString("curuser", "").CStr(), "1");
       EXPECT_TRUE(prefs.Save());
     }
     // Refused records are damage like any other: the file is kept as it was.
-    EXPECT_EQ(fs::exists(aside), c.users < 8);
+    EXPECT_EQ(fs::exists(aside), c.damaged);
     TPrefs again(false);
     EXPECT_EQ(again.GetUserCount(), c.users);
   }
   const std::string text = CloseLog();
-  EXPECT_NE(text.find("prefs.dat is damaged after record 8"), std::string::npos) << text;
+  EXPECT_NE(text.find("prefs.dat has 1 damaged record(s), the first at byte"), std::string::npos)
+      << text;
 }
 
 TEST_F(PrefsTest, ADamagedInstallationRecordLosesNoPlayerAfterIt) {
@@ -717,4 +735,222 @@ TEST_F(PrefsTest, ADamagedInstallationRecordLosesNoPlayerAfterIt) {
   EXPECT_NE(text.find("the installation record of user:prefs.dat is damaged; reading on from byte"),
             std::string::npos)
       << text;
+}
+
+namespace {
+
+// A file as a save writes it, holding four players with a name, a saved game and a setting
+// each, and where every record lies in it.
+struct PlayersFile {
+  struct Pair {
+    size_t begin, end;  // the record's bytes
+    int user;
+    std::string key;
+    std::string value;
+  };
+  Bytes bytes;
+  std::vector<size_t> heads;  // where each record begins
+  size_t section = 0;         // the installation record that opens the players' section
+  std::vector<Pair> pairs;
+};
+
+PlayersFile FourPlayers(const std::string& installKey = "/games/hidden") {
+  PlayersFile f;
+  ChunkWriter w;
+  auto mark = [&] { f.heads.push_back(w.out.size()); };
+  auto pair = [&](int user, const std::string& key, const std::string& value) {
+    mark();
+    size_t begin = w.out.size();
+    w.Pair(key, value);
+    f.pairs.push_back({begin, w.out.size(), user, key, value});
+  };
+  mark();
+  w.Install(installKey);
+  f.section = w.out.size();
+  mark();
+  w.Install(installKey);
+  mark();
+  w.User(0);
+  pair(-1, "curuser", "2");
+  const char* names[] = {"Ann", "Bob", "Cy", "Di"};
+  for (int n = 0; n < 4; ++n) {
+    mark();
+    w.User(uint16_t(n + 1));
+    pair(n, "name", names[n]);
+    pair(n, "usergamedata", std::string("scene ") + char('1' + n) + std::string(40, char('a' + n)));
+    pair(n, "volume", std::to_string(10 * n));
+  }
+  f.bytes = w.out;
+  return f;
+}
+
+}  // namespace
+
+TEST_F(PrefsTest, ASingleDamagedByteCostsAtMostItsOwnRecord) {
+  const PlayersFile f = FourPlayers();
+  auto inLengthField = [&](size_t p) {
+    for (size_t head : f.heads)
+      if (p >= head + 4 && p < head + 8) return true;
+    return false;
+  };
+  // Where the length of a record is hit the records after it cannot be found; the first block
+  // of the players' installation record names another installation (logged, see below).
+  auto spared = [&](size_t p) {
+    return inLengthField(p) || (p >= f.section + 8 && p < f.section + 16);
+  };
+  int flips = 0;
+  std::string lost;
+  for (size_t p = 0; p < f.bytes.size(); ++p) {
+    if (spared(p)) continue;
+    for (uint8_t mask : {uint8_t(0xFF), uint8_t(0x5A)}) {
+      Bytes damaged = f.bytes;
+      damaged[p] ^= mask;
+      WritePrefs(damaged);
+      TPrefs prefs(false);
+      ++flips;
+      for (const PlayersFile::Pair& pair : f.pairs) {
+        if (p >= pair.begin && p < pair.end) continue;
+        if (prefs.GetString(pair.key.c_str(), "?", pair.user).CStr() != pair.value &&
+            std::count(lost.begin(), lost.end(), '\n') < 20)
+          lost += "byte " + std::to_string(p) + " ^ " + std::to_string(mask) + ": " + pair.key +
+                  " of user " + std::to_string(pair.user) + "\n";
+      }
+    }
+  }
+  EXPECT_GT(flips, 800);
+  EXPECT_EQ(lost, "");
+
+  // The damaged file is still kept aside when it is next replaced, whole.
+  Bytes damaged = f.bytes;
+  damaged[f.pairs[2].end - 1] ^= 0xFF;  // the last block of Ann's saved game
+  WritePrefs(damaged);
+  OpenEngineLog(mRoot.c_str());
+  {
+    TPrefs prefs(true);
+    EXPECT_STREQ(prefs.GetString("name", "", 3).CStr(), "Di");
+    EXPECT_STREQ(prefs.GetString("usergamedata", "", 0).CStr(), "");
+    EXPECT_TRUE(prefs.Save());
+  }
+  const std::string text = CloseLog();
+  EXPECT_NE(text.find("prefs.dat has 1 damaged record(s), the first at byte " +
+                      std::to_string(f.pairs[2].begin)),
+            std::string::npos)
+      << text;
+  std::ifstream kept(PrefsPath().string() + ".damaged", std::ios::binary);
+  EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(kept), {}), damaged);
+  TPrefs after(false);
+  EXPECT_EQ(after.GetUserCount(), 4);
+  EXPECT_STREQ(after.GetString("usergamedata", "", 1).CStr(), f.pairs[5].value.c_str());
+}
+
+TEST_F(PrefsTest, ADamagedFileNoCopyOfWhichCanBeKeptIsNotReplaced) {
+  PlayersFile f = FourPlayers();
+  // Di's marker has lost its length: her records are read by no one but the kept file.
+  Bytes damaged = f.bytes;
+  const size_t di = f.pairs[10].begin - 10;
+  ASSERT_EQ(damaged[di], 'U');
+  damaged[di + 4] = 0;
+  const fs::path folder = mRoot / "user";
+  auto copy = [&](int n) {
+    return folder / ("prefs.dat.damaged" + (n == 1 ? std::string() : "." + std::to_string(n)));
+  };
+  struct Case {
+    const char* what;
+    int identical;  // the copy already holding the damaged file; 0: none
+    bool replaced;
+  };
+  const Case cases[] = {{"nine other copies kept", 0, false},
+                        {"one of nine copies is this file", 4, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int n = 1; n <= 9; ++n) {
+      std::ofstream out(copy(n), std::ios::binary);
+      if (n == c.identical)
+        out.write(reinterpret_cast<const char*>(damaged.data()), std::streamsize(damaged.size()));
+      else
+        out << "an older damaged file " << n;
+    }
+    WritePrefs(damaged);
+    OpenEngineLog(mRoot.c_str());
+    {
+      TPrefs prefs(true);
+      EXPECT_EQ(prefs.GetUserCount(), 3);
+      prefs.SetString("volume", "99", 0);
+      EXPECT_EQ(prefs.Save(), c.replaced);
+      prefs.SetReplaceHook([](FileReplaceStep) { return false; });  // no save on the way out
+    }
+    const std::string text = CloseLog();
+    EXPECT_FALSE(fs::exists(copy(10)));
+    for (int n = 1; n <= 9; ++n)
+      EXPECT_EQ(fs::file_size(copy(n)) == damaged.size(), n == c.identical);
+    if (c.replaced) {
+      EXPECT_NE(ReadPrefs(), damaged);
+      EXPECT_NE(text.find("is kept as " + copy(c.identical).string()), std::string::npos) << text;
+      continue;
+    }
+    // The save waits in the temporary file; the damaged one, with Di in it, stays.
+    EXPECT_EQ(ReadPrefs(), damaged);
+    EXPECT_TRUE(fs::exists(folder / "prefs.dat.tmp"));
+    EXPECT_NE(text.find("could not be kept aside"), std::string::npos) << text;
+    EXPECT_NE(text.find("the damaged user:prefs.dat is not replaced"), std::string::npos) << text;
+    fs::remove(folder / "prefs.dat.tmp");
+  }
+}
+
+TEST_F(PrefsTest, AnIncompleteFirstSaveIsReadAndKeptAside) {
+  // A first save stopped inside its last record: three whole players, the fourth cut.
+  PlayersFile f = FourPlayers();
+  Bytes cut(f.bytes.begin(), f.bytes.begin() + long(f.pairs.back().end - 3));
+  const fs::path spare = mRoot / "user" / "prefs.dat.tmp";
+  std::ofstream(spare, std::ios::binary)
+      .write(reinterpret_cast<const char*>(cut.data()), std::streamsize(cut.size()));
+  OpenEngineLog(mRoot.c_str());
+  {
+    TPrefs prefs(true);
+    EXPECT_EQ(prefs.GetUserCount(), 4);
+    for (const PlayersFile::Pair& pair : f.pairs) {
+      if (pair.key == "volume" && pair.user == 3) continue;  // cut
+      EXPECT_STREQ(prefs.GetString(pair.key.c_str(), "?", pair.user).CStr(), pair.value.c_str());
+    }
+    EXPECT_TRUE(prefs.Save());
+    EXPECT_TRUE(prefs.Save());  // kept once
+  }
+  const std::string text = CloseLog();
+  EXPECT_NE(text.find("the incomplete user:prefs.dat.tmp is kept as"), std::string::npos) << text;
+  std::ifstream kept(PrefsPath().string() + ".damaged", std::ios::binary);
+  EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(kept), {}), cut);
+  EXPECT_FALSE(fs::exists(PrefsPath().string() + ".damaged.2"));
+  EXPECT_FALSE(fs::exists(spare));
+  TPrefs after(false);
+  EXPECT_STREQ(after.GetString("usergamedata", "", 2).CStr(), f.pairs[8].value.c_str());
+  EXPECT_STREQ(after.GetString("name", "", 3).CStr(), "Di");
+}
+
+TEST_F(PrefsTest, PlayersUnderOtherInstallKeysAreNamedInTheLog) {
+  Bytes flipped = FourPlayers().bytes;
+  flipped[FourPlayers().section + 9] ^= 0x01;  // the players' installation record, first block
+  struct Case {
+    const char* what;
+    Bytes file;
+    const char* logged;  // nullptr: no such line
+  };
+  const Case cases[] = {
+      {"all players under the game's key", FourPlayers().bytes, nullptr},
+      {"players saved by another copy of the game", FourPlayers("/other/copy").bytes,
+       "holds players of other install keys, with their counts: \"/other/copy\" (4); this "
+       "game's install key is \"/games/hidden\""},
+      {"a damaged byte in the installation record", flipped, "\" (4); this game's install key"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WritePrefs(c.file);
+    OpenEngineLog(mRoot.c_str());
+    { TPrefs prefs(false); }
+    const std::string text = CloseLog();
+    if (c.logged == nullptr) {
+      EXPECT_EQ(text.find("other install keys"), std::string::npos) << text;
+    } else {
+      EXPECT_NE(text.find(c.logged), std::string::npos) << text;
+    }
+  }
 }

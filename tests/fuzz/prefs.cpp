@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)configured;
   if (size < 1) return 0;
+  // Copies kept of earlier damaged inputs would fill every free name, and a damaged file that
+  // cannot be kept aside is rightly not replaced.
+  const std::string user = fuzz::ScratchFolder() + "/user/prefs.dat";
+  std::error_code ignored;
+  std::filesystem::remove(user + ".tmp", ignored);
+  std::filesystem::remove(user + ".damaged", ignored);
+  for (int n = 2; n <= 9; ++n)
+    std::filesystem::remove(user + ".damaged." + std::to_string(n), ignored);
   std::string path;
   if (data[0] % 3 == 1) {
     fuzz::Input in(data + 1, size - 1);

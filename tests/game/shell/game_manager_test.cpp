@@ -160,6 +160,11 @@ TEST_F(GameShellTest, TheLogNamesTheInstallKeyAndThePlayersItFound) {
   EXPECT_NE(log().find("Preferences: install key \"other-copy\", 0 player(s) found"),
             std::string::npos)
       << log();
+  // The players are not lost: the log says under which key they are.
+  EXPECT_NE(log().find("also holds players of other install keys, with their counts: \"" + key +
+                       "\" (2)"),
+            std::string::npos)
+      << log();
 }
 
 TEST_F(GameShellTest, UserFileNamesStayInsideTheUserFolder) {
