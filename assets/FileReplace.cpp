@@ -3,7 +3,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "assets/FileLayer.h"
@@ -111,8 +113,10 @@ bool ReplaceFileWhole(const str& name, const void* bytes, size_t size, bool keep
     str kept = KeepFileAside(target);
     if (keptAs != nullptr) *keptAs = kept;
     // The damaged file may hold what nothing else does: without a copy it stays under its
-    // name, and the new content only in the temporary file.
-    if (kept.IsEmpty()) {
+    // name, and the new content only in the temporary file. One that is gone (moved away
+    // since it was read) has nothing left to keep.
+    std::error_code missing;
+    if (kept.IsEmpty() && (std::filesystem::exists(to, missing) || missing)) {
       EngineLog(
           "%s could not be kept aside (%d copies of it exist, or no copy could be made); "
           "it is not replaced, and the new content is only in %s",

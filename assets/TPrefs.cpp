@@ -158,7 +158,8 @@ bool TPrefs::OpenRecord(const std::vector<uint8_t>& file, size_t at,
   uint32_t length = FramedLength(file, at);
   if (length == 0) return false;
   const uint8_t* data = file.data() + at + 8;
-  if (file[at] == 'U') {
+  // A user marker is two bytes; anything longer under that tag is enciphered like the rest.
+  if (file[at] == 'U' && length <= 2) {
     payload.assign(data, data + length);
     return true;
   }
@@ -244,6 +245,7 @@ struct PrefsRecord {
   PrefsRecordKind kind = PrefsRecordKind::kOther;
   // False when the record cannot be believed: it is skipped, and what follows is still read.
   bool intact = true;
+  uint32_t length = 0;           // as framed, before deciphering
   std::vector<uint8_t> payload;  // deciphered, but for user markers
 };
 
@@ -252,7 +254,7 @@ struct PrefsRecord {
 // record.
 void ClassifyRecord(PrefsRecord& r, bool opened) {
   const std::vector<uint8_t>& plain = r.payload;
-  if (r.tag == 'U') {
+  if (r.tag == 'U' && r.length <= 2) {
     r.kind = PrefsRecordKind::kUser;
   } else if (plain.size() == 2 && !opened) {
     // Enciphered payloads are whole blocks of eight: only a user marker is two bytes long.
@@ -313,10 +315,21 @@ bool TPrefs::ReadChunks(const std::vector<uint8_t>& file, const str& name, bool 
     PrefsRecord r;
     r.at = at;
     r.tag = char(file[at]);
+    r.length = length;
     bool opened = OpenRecord(file, at, r.payload);
     if (!opened)
       r.payload.assign(file.begin() + long(at) + 8, file.begin() + long(at + 8 + length));
     ClassifyRecord(r, opened);
+    // A save writes the first player of a section right after its installation record: a
+    // damaged record there was that record, whatever its tag now says, and the players after
+    // it are not the section's before it.
+    if (r.kind == PrefsRecordKind::kUser && r.intact && r.payload.size() >= 2 &&
+        U16(r.payload.data()) == 0 && !records.empty() && !records.back().intact &&
+        records.back().kind != PrefsRecordKind::kUser &&
+        records.back().kind != PrefsRecordKind::kInstall) {
+      records.back().kind = PrefsRecordKind::kInstall;
+      ++damagedHeaders;
+    }
     if (r.kind == PrefsRecordKind::kUser) ++userRecords;
     if (r.kind == PrefsRecordKind::kInstall && !r.intact) ++damagedHeaders;
     if (r.kind == PrefsRecordKind::kInstall && r.intact &&

@@ -954,3 +954,61 @@ TEST_F(PrefsTest, PlayersUnderOtherInstallKeysAreNamedInTheLog) {
     }
   }
 }
+
+TEST_F(PrefsTest, ARecordWhoseTagTurnsIntoAnotherKindMisplacesNothing) {
+  // Two sections, so that a lost section start would let its players join the other's.
+  ChunkWriter w;
+  std::vector<size_t> heads;
+  std::vector<PlayersFile::Pair> pairs;
+  auto mark = [&] { heads.push_back(w.out.size()); };
+  auto pair = [&](int user, const std::string& key, const std::string& value) {
+    mark();
+    size_t begin = w.out.size();
+    w.Pair(key, value);
+    pairs.push_back({begin, w.out.size(), user, key, value});
+  };
+  mark();
+  w.Install("/games/hidden");
+  mark();
+  w.Install("/another/place");
+  mark();
+  w.User(0);
+  mark();
+  w.User(1);
+  mark();
+  w.Pair("name", "Stranger");
+  mark();
+  w.Install("/games/hidden");
+  mark();
+  w.User(0);
+  pair(-1, "curuser", "1");
+  const char* names[] = {"Ann", "Bob"};
+  for (int n = 0; n < 2; ++n) {
+    mark();
+    w.User(uint16_t(n + 1));
+    pair(n, "name", names[n]);
+    pair(n, "usergamedata", std::string("scene ") + char('1' + n) + std::string(20, 'x'));
+  }
+  std::string wrong;
+  for (size_t head : heads) {
+    for (char tag : {'I', 'K', 'U', 'X'}) {
+      if (w.out[head] == uint8_t(tag)) continue;
+      Bytes damaged = w.out;
+      damaged[head] = uint8_t(tag);
+      WritePrefs(damaged);
+      TPrefs prefs(false);
+      std::string where = "record at " + std::to_string(head) + " tagged " + tag + ": ";
+      if (prefs.GetUserCount() != 2)
+        wrong += where + std::to_string(prefs.GetUserCount()) + " players\n";
+      for (const PlayersFile::Pair& p : pairs) {
+        if (head == p.begin) continue;
+        if (prefs.GetString(p.key.c_str(), "?", p.user).CStr() != p.value)
+          wrong += where + p.key + " of user " + std::to_string(p.user) + "\n";
+      }
+      for (int user = 0; user < prefs.GetUserCount(); ++user)
+        if (prefs.GetString("name", "", user) == "Stranger")
+          wrong += where + "the other installation's player is user " + std::to_string(user) + "\n";
+    }
+  }
+  EXPECT_EQ(wrong, "");
+}

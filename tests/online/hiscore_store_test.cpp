@@ -231,6 +231,28 @@ TEST_F(HiscoreTest, ARejectedFileIsKeptAsideBeforeASaveReplacesIt) {
   EXPECT_EQ(h.GetScoreCount(true), 2);
 }
 
+TEST_F(HiscoreTest, ARejectedFileMovedAwayDuringTheGameStopsNoSave) {
+  {
+    THwHiscores h(true);
+    Play(h, "Ann", "story");
+    h.AddScore(10, false, "");
+  }
+  std::vector<uint8_t> damaged = ReadBytes(DataFile());
+  damaged[damaged.size() / 2] ^= 0x01;
+  WriteBytes(DataFile(), damaged);
+  {
+    THwHiscores h(true);
+    // The player moves the rejected file away while the game runs: nothing is left to keep.
+    std::filesystem::rename(DataFile(), DataFile() + ".mine");
+    Play(h, "Bob", "story");
+    h.AddScore(5, false, "");
+  }
+  EXPECT_EQ(ReadBytes(DataFile() + ".mine"), damaged);
+  THwHiscores h(false);
+  Play(h, "Bob", "story");
+  EXPECT_EQ(h.GetScoreCount(true), 1) << Log();
+}
+
 TEST_F(HiscoreTest, LoadedTablesAreCappedAndSorted) {
   std::string text = "<?xml version=\"1.0\"?>\n<score name=\"story\">";
   for (int i = 0; i < 600; ++i)
