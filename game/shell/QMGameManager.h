@@ -110,6 +110,8 @@ public:
   THwHiscores& GetHiscores() { return mHiscores; }
 
 private:
+  // True when a player is current to file a score of the mode under; false, logged, without.
+  bool HasScorePlayer(const char* mode, int score) const;
   void BindScriptFunctions();
   void UnbindScriptFunctions();
   void WriteUserFileEmpty(const str& userName);
