@@ -151,8 +151,8 @@ TEST_F(ScoreTablesTest, EachModesScoreGoesToItsOwnTableAndOnlyForAPlayerWhoPlaye
     ClickOn(p, "play");
     ASSERT_TRUE(Until(p, [] { return Find<TChoosePlayer>("chooser") != nullptr; })) << Log();
     Tick(p, 4);
-    // The name goes into the field through its label: after an arcade run typed keys do not
-    // reach the chooser's field here (a fault of its own, outside what this test is about).
+    // The name goes into the field through its label: keys typed on the virtual display do
+    // not reach the field of a chooser opened from the menu (a matter of the chooser's own).
     Host()->DoLuaString("SetLabel('newname', 'Robin') EnableWindow('create', true)");
     Tick(p, 2);
     ClickOn(p, "create");
