@@ -27,8 +27,9 @@ void QMGameManager::SetStoryLevelComplete(int level) {
 // name to file them under, and the score is only kept with the game.
 bool QMGameManager::HasScorePlayer(const char* mode, int score) const {
   if (GetCurrentUser() >= 0) return true;
-  EngineLog("Scores: no player is chosen; the %s score %d goes in no high-score table", mode,
-            score);
+  if (score > 0)
+    EngineLog("Scores: no player is chosen; the %s score %d goes in no high-score table", mode,
+              score);
   return false;
 }
 
@@ -40,7 +41,9 @@ void QMGameManager::NewSetStoryScore(int score) {
     if (i <= 6) mHiscores.SetMedal(kIdTable[kFirstChapterTable + i - 1], 0, "");
     if (completed == 6) mHiscores.SetMedal(kIdTable[kStoryMedalTable], 0, "");
   }
-  mHiscores.AddScore(score, true, "");
+  // A score of nothing is no high score: a fresh game's 0 makes no row for a player who has
+  // not played the mode yet.
+  if (score > 0) mHiscores.AddScore(score, true, "");
 }
 
 int QMGameManager::GetStoryScore() const { return GetInt("storyScore", 0); }
@@ -65,5 +68,5 @@ int QMGameManager::GetArcadeScore() const { return GetInt("arcadeScore", 0); }
 
 void QMGameManager::SetArcadeScore(int score) {
   SetInt("arcadeScore", score);
-  if (HasScorePlayer("arcade", score)) mHiscores.AddScore(score, true, "");
+  if (HasScorePlayer("arcade", score) && score > 0) mHiscores.AddScore(score, true, "");
 }

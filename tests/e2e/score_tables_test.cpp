@@ -145,9 +145,9 @@ TEST_F(ScoreTablesTest, EachModesScoreGoesToItsOwnTableAndOnlyForAPlayerWhoPlaye
     Tick(p, 4);
     EXPECT_EQ(game.GetCurrentGameMode(), kStory) << "closing the screen gives the mode back";
 
-    // A new player, made after both screens were open, has played no arcade run; Play starts
-    // the story, and its first level cleared is the player's row in the story's table and
-    // makes none in the arcade's.
+    // A new player, made after both screens were open, has played neither mode and has no row
+    // in either table; Play starts the story, and its first level cleared is the player's row
+    // in the story's table and makes none in the arcade's.
     ClickOn(p, "play");
     ASSERT_TRUE(Until(p, [] { return Find<TChoosePlayer>("chooser") != nullptr; })) << Log();
     Tick(p, 4);
@@ -161,6 +161,7 @@ TEST_F(ScoreTablesTest, EachModesScoreGoesToItsOwnTableAndOnlyForAPlayerWhoPlaye
     ASSERT_TRUE(Until(p, [] { return Find<TChoosePlayer>("chooser") == nullptr; })) << Log();
     ASSERT_EQ(std::string(game.GetCurrentUserName().CStr()), "Robin");
     EXPECT_EQ(ScoreOf(game, kArcade, "Robin"), -1) << Show(TableRows(game, kArcade));
+    EXPECT_EQ(ScoreOf(game, kStory, "Robin"), -1) << Show(TableRows(game, kStory));
     ClearTheHarbour(p);
     ASSERT_TRUE(Until(
         p, [&] { return game.GetStoryScore() > 0; }, 12000))
