@@ -54,6 +54,11 @@ enum : int32_t { kFadeToBlack = 0, kFadeFromBlack = 2, kFadeSceneShown = 3, kFad
 
 }  // namespace
 
+int32_t QMArcadeGame::AddPoints(int32_t score, int32_t points) {
+  const int64_t sum = int64_t{score} + points;
+  return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
 QMArcadeGame::QMArcadeGame() {
   ResetState();
   SetFlags(GetFlags() | kWindowFocusable);
@@ -292,7 +297,7 @@ void QMArcadeGame::LevelComplete() {
   ++mLevel;
   if (QMGameManager* game = QMGameManager::Instance()) {
     game->SetArcadeLevel(mLevel);
-    game->SetArcadeScore(mScore + mPendingScore);
+    game->SetArcadeScore(AddPoints(mScore, mPendingScore));
   }
   mClockRunning = false;
   boost::shared_ptr<TSoundInstance> instance;
@@ -309,7 +314,7 @@ void QMArcadeGame::EndRun(const char* outcome) {
   if (mRunOver) return;
   mRunOver = true;
   mClockRunning = false;
-  if (mPendingScore > 0) mScore += mPendingScore;
+  if (mPendingScore > 0) mScore = AddPoints(mScore, mPendingScore);
   mPendingScore = 0;
   ClearSearchTool();
   QMGameManager* game = QMGameManager::Instance();
@@ -392,8 +397,8 @@ void QMArcadeGame::StartLevel() {
 void QMArcadeGame::SaveGameState() {
   QMGameManager* game = QMGameManager::Instance();
   if (!game) return;
-  if (game->GetArcadeScore() != mScore + mPendingScore)
-    game->SetArcadeScore(mScore + mPendingScore);
+  const int32_t score = AddPoints(mScore, mPendingScore);
+  if (game->GetArcadeScore() != score) game->SetArcadeScore(score);
   game->SetArcadeTime(mTimeLeft - mTimeDebt / 60.0f);
   game->SetArcadeLevel(mLevel);
   game->SetLastArcadeLevel(mLevel);
@@ -452,9 +457,9 @@ bool QMArcadeGame::Animate() {
 
   if (mPendingScore >= 5) {
     mPendingScore -= 4;
-    mScore += 4;
+    mScore = AddPoints(mScore, 4);
   } else if (mPendingScore >= 1) {
-    mScore += mPendingScore;
+    mScore = AddPoints(mScore, mPendingScore);
     mPendingScore = 0;
   }
   char shownScore[16];

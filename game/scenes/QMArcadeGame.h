@@ -175,6 +175,8 @@ public:
   void SetHintRecharge(float seconds) { mHintRecharge = seconds; }
   void SetPointsPerItem(int32_t points) { mPointsPerItem = points; }
   void SetPendingScore(int32_t points) { mPendingScore = points; }
+  // Points added to a score: a sum past what an int32 holds stays at its bound.
+  static int32_t AddPoints(int32_t score, int32_t points);
   // Real numbers in [0, 1) for the group choice, the hinted item and the music; without a
   // source each choice draws from a generator seeded by the platform's random numbers.
   void SetRealSource(std::function<double()> source) { mRealSource = std::move(source); }

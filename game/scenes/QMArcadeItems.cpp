@@ -321,7 +321,7 @@ void QMArcadeGame::UpdateItems() {
         break;
       case kArcadeCopyClicked: {
         PlayFoundAnimation();
-        mPendingScore += mPointsPerItem;
+        mPendingScore = AddPoints(mPendingScore, mPointsPerItem);
         PlayOnce(mBonusGainSound);
         item.state = kArcadeCopyFound;
         // Counted off before its list entry is looked at: a copy restored without one is still
@@ -352,7 +352,7 @@ void QMArcadeGame::UpdateItems() {
         SettleFoundEntry(FindText(name), name);
         PlayFoundAnimation();
         item.state = kArcadeItemFound;
-        mPendingScore += mPointsPerItem;
+        mPendingScore = AddPoints(mPendingScore, mPointsPerItem);
         PlayOnce(mBonusGainSound);
         if (--mItemsLeft <= 0) levelComplete = true;
         break;
@@ -502,9 +502,20 @@ void QMArcadeGame::OnAnimMessage(KAnimMessageId<kArcadeStrikeOutLabel>, const st
 }
 
 void QMArcadeGame::RestoreSavedGame() {
+  QMGameManager* stored = QMGameManager::Instance();
+  // The stored level comes from a file: a run can only have been saved on one of the levels,
+  // so any other number starts a new run rather than playing or winning a level that is none.
+  if (stored && (stored->GetArcadeLevel() < 1 || stored->GetArcadeLevel() > kLastLevel)) {
+    EngineLog("Arcade: the saved run's level %d is no level of the run; a new run starts",
+              stored->GetArcadeLevel());
+    stored->SetArcadeLevel(1);
+    StartLevel();
+    return;
+  }
   NewLevelStep();
-  if (QMGameManager* game = QMGameManager::Instance()) {
-    mScore = game->GetArcadeScore();
+  if (QMGameManager* game = stored) {
+    // A saved score below zero is none the run could make.
+    mScore = std::max(game->GetArcadeScore(), 0);
     mLevel = game->GetArcadeLevel();
     // The stored clock comes from a file: one that is no number or below zero ends the run
     // at the first tick, and none runs past the bound a level's grant stops at.

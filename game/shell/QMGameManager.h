@@ -110,6 +110,9 @@ public:
   THwHiscores& GetHiscores() { return mHiscores; }
 
 private:
+  // True when a player is current to file a score of the mode under; false without (logged
+  // for a score above 0).
+  bool HasScorePlayer(const char* mode, int score) const;
   void BindScriptFunctions();
   void UnbindScriptFunctions();
   void WriteUserFileEmpty(const str& userName);

@@ -1,6 +1,8 @@
 // Game modes, story and arcade progress, scores and medals.
 #include "game/shell/QMGameManager.h"
 
+#include "core/EngineLog.h"
+
 int QMGameManager::ChapterOfLevel(int level) {
   if (level >= 1 && level <= 12) return (level + 2) / 3;
   if (level >= 13 && level <= 16) return 5;
@@ -21,14 +23,27 @@ void QMGameManager::SetStoryLevelComplete(int level) {
   SetInt("storyLevelComplete", ChapterOfLevel(level));
 }
 
+// The high scores file rows under the current player's name: with no player there is no
+// name to file them under, and the score is only kept with the game.
+bool QMGameManager::HasScorePlayer(const char* mode, int score) const {
+  if (GetCurrentUser() >= 0) return true;
+  if (score > 0)
+    EngineLog("Scores: no player is chosen; the %s score %d goes in no high-score table", mode,
+              score);
+  return false;
+}
+
 void QMGameManager::NewSetStoryScore(int score) {
   SetInt("storyScore", score);
+  if (!HasScorePlayer("story", score)) return;
   const int completed = GetInt("storyLevelComplete", 0);
   for (int i = 1; i <= completed; ++i) {
     if (i <= 6) mHiscores.SetMedal(kIdTable[kFirstChapterTable + i - 1], 0, "");
     if (completed == 6) mHiscores.SetMedal(kIdTable[kStoryMedalTable], 0, "");
   }
-  mHiscores.AddScore(score, true, "");
+  // A score of nothing is no high score: a fresh game's 0 makes no row for a player who has
+  // not played the mode yet.
+  if (score > 0) mHiscores.AddScore(score, true, "");
 }
 
 int QMGameManager::GetStoryScore() const { return GetInt("storyScore", 0); }
@@ -53,5 +68,5 @@ int QMGameManager::GetArcadeScore() const { return GetInt("arcadeScore", 0); }
 
 void QMGameManager::SetArcadeScore(int score) {
   SetInt("arcadeScore", score);
-  mHiscores.AddScore(score, true, "");
+  if (HasScorePlayer("arcade", score) && score > 0) mHiscores.AddScore(score, true, "");
 }

@@ -62,6 +62,9 @@ local function PanelWindows()
 end
 
 return function()
+  -- The run files its scores in the arcade's table; leaving it gives back the mode it found,
+  -- so that no later score of another mode lands there.
+  local before = GetCurrentGameMode()
   SetCurrentGameMode(1)
   local id = PushModal("arcade")
   MakeDialog({
@@ -74,10 +77,14 @@ return function()
   while true do
     local msg = WaitForMessage()
     if msg and msg.type == kModalClosed then
-      if msg.name == id then return end
+      if msg.name == id then
+        SetCurrentGameMode(before)
+        return
+      end
       if gArcadeRunOver then
         gArcadeRunOver = nil
         PopModal(id)
+        SetCurrentGameMode(before)
         return
       end
     end

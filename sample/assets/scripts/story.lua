@@ -119,6 +119,8 @@ function kSearchCallbacks.puzzleComplete()
     ForgetFinds()
     gLevel.score = gLevel.score + gLevel.time
     SetStoryLevelComplete(gLevel.number)
+    -- Filed in the story's table, whichever table another screen left current.
+    SetCurrentGameMode(0)
     NewSetStoryScore(GetStoryScore() + gLevel.score)
   end
   gCompleted = true

@@ -110,8 +110,12 @@ function HiscoreLayout()
   })
 end
 
+-- The mode arrows choose the table shown, which is also the table scores are filed in: closing
+-- the screen gives back the mode it was opened in.
 return function()
+  local mode = GetCurrentGameMode()
   local id = PushModal("hiscorescreen")
   MakeDialog({ HiscoreLayout() })
   WaitForCloseMessage(id)
+  SetCurrentGameMode(mode)
 end

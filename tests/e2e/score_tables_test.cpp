@@ -1,0 +1,241 @@
+// The sample game's local high-score tables as a player fills them: each mode's score goes to
+// its own mode's table, whatever table the arcade screen or the high-score screen's mode arrows
+// left current; a player who has not played a mode has no row in its table, and a run played
+// before any player is chosen makes no row at all. And a saved arcade run whose stored level or
+// score no run can reach: an impossible level starts a new run, a score stays within what it
+// can hold.
+#include "e2e/PlayThrough.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "anim/KAnimProperties.h"
+#include "game/scenes/QMArcadeGame.h"
+#include "game/scenes/QMSearch.h"
+#include "game/shell/THiscore.h"
+#include "support/SampleHarbour.h"
+
+namespace {
+
+constexpr int kEscape = 27;
+constexpr int kLeftArrow = 0xFF82;
+constexpr int kRightArrow = 0xFF83;
+constexpr int kStory = 0;
+constexpr int kArcade = 1;
+
+using Rows = std::vector<std::pair<std::string, int32_t>>;
+
+class ScoreTablesTest : public PlayThrough {
+protected:
+  // The rows of a mode's local table, names and scores; the current mode is left as it was.
+  static Rows TableRows(QMGameManager& game, int mode) {
+    const int current = game.GetCurrentGameMode();
+    game.SetCurrentGameMode(mode);
+    Rows rows;
+    for (int32_t row = 0; row < game.GetHiscores().GetScoreCount(true); ++row) {
+      int32_t rank = 0, score = 0;
+      char name[64] = {};
+      bool anonymous = false;
+      if (game.GetHiscores().GetScore(true, row, &rank, name, sizeof name, &anonymous, &score,
+                                      nullptr, 0))
+        rows.emplace_back(name, score);
+    }
+    game.SetCurrentGameMode(current);
+    return rows;
+  }
+  static std::string Show(const Rows& rows) {
+    std::string out;
+    for (const auto& [name, score] : rows) out += " \"" + name + "\" " + std::to_string(score);
+    return out;
+  }
+  // The player's score in a mode's table; -1 without a row.
+  static int32_t ScoreOf(QMGameManager& game, int mode, const std::string& player) {
+    for (const auto& [name, score] : TableRows(game, mode))
+      if (name == player) return score;
+    return -1;
+  }
+
+  static QMArcadeGame* Arcade() { return Find<QMArcadeGame>("puzzleWindow"); }
+  // The menu's Arcade button; the run's scene fades in.
+  static QMArcadeGame* OpenArcade(TPlatform* p) {
+    ClickOn(p, "arcade");
+    if (!Until(p, [] { return Arcade() != nullptr; })) return nullptr;
+    Watch(p, 2000);
+    return Arcade();
+  }
+  // Clicks the middle of the first object still to find and waits until its points are in the
+  // score.
+  static void FindAnObject(TPlatform* p, QMArcadeGame& arcade) {
+    for (const QMArcadeGame::ItemPtr& item : *arcade.GetCurrentItems()) {
+      if (item->state != kArcadeItemInList || item->RectUnset() || item->RectMissing()) continue;
+      Click(p, (item->left + item->right) / 2, (item->top + item->bottom) / 2);
+      Tick(p, 2);
+      EXPECT_NE(item->state, kArcadeItemInList) << item->name.CStr();
+      EXPECT_TRUE(Until(
+          p, [&] { return arcade.GetPendingScore() == 0; }, 12000));
+      return;
+    }
+    ADD_FAILURE() << "no object to find in " << arcade.GetCurrentScene().CStr();
+  }
+  // Escape, then the pause panel's "Save and quit": the run is stored and the menu is back.
+  static void SaveAndQuit(TPlatform* p) {
+    Send(p, kEventKeyDown, 0, 0, kEscape);
+    Send(p, kEventChar, 0, 0, kEscape);
+    ASSERT_TRUE(Until(p, [] { return Shown("savequit"); })) << "the pause panel\n" << Log();
+    ClickOn(p, "savequit");
+    ASSERT_TRUE(Until(p, [] { return AtMenu() && Arcade() == nullptr; })) << Log();
+    Tick(p, 4);
+  }
+
+  // The story's first level, the harbour, cleared: each object is clicked at its middle after
+  // the scene has scrolled to the end it stands in.
+  static QMSearch* Scene() { return Find<QMSearch>("puzzleWindow"); }
+  static float SceneX() { return KGetSpritePosition(Scene()->GetSceneSprite()).x; }
+  static void ClearTheHarbour(TPlatform* p) {
+    ASSERT_TRUE(Until(p, [] { return Scene() != nullptr; })) << Log();
+    Watch(p, 1120);  // the scene takes clicks a second after it starts
+    for (const sample::HiddenObject& o : sample::kHarbour) {
+      if (o.end != 0) {
+        const int key = o.end < 0 ? kRightArrow : kLeftArrow;
+        const float stop = o.end < 0 ? sample::kHarbourLeftEnd : sample::kHarbourRightEnd;
+        for (int i = 0; i < 200 && SceneX() != stop; ++i) {
+          Send(p, kEventKeyDown, 0, 0, key);
+          Tick(p, 1);
+        }
+        Send(p, kEventKeyUp, 0, 0, key);
+        Watch(p, 480);
+      }
+      Click(p, static_cast<int>(SceneX()) + o.x, o.y);
+      Tick(p, 4);
+    }
+  }
+};
+
+TEST_F(ScoreTablesTest, EachModesScoreGoesToItsOwnTableAndOnlyForAPlayerWhoPlayedIt) {
+  Play([&](TPlatform* p, QMGameManager& game) {
+    // A fresh installation: the player goes back from the chooser without making a player and
+    // plays an arcade run, finds an object and saves the run.
+    ASSERT_TRUE(Until(
+        p, [] { return Find<TChoosePlayer>("chooser") != nullptr; }, 9000))
+        << Log();
+    Tick(p, 4);
+    ClickOn(p, "back");
+    ASSERT_TRUE(Until(p, AtMenu)) << Log();
+    ASSERT_EQ(game.GetCurrentUser(), -1);
+    QMArcadeGame* arcade = OpenArcade(p);
+    ASSERT_NE(arcade, nullptr) << Log();
+    FindAnObject(p, *arcade);
+    EXPECT_GT(arcade->GetScore(), 0);
+    SaveAndQuit(p);
+    EXPECT_EQ(game.GetCurrentGameMode(), kStory) << "leaving the arcade gives the mode back";
+    EXPECT_TRUE(TableRows(game, kArcade).empty())
+        << "no row without a player:" << Show(TableRows(game, kArcade));
+    EXPECT_TRUE(Logged("Scores: no player is chosen")) << Log();
+
+    // The high-score screen's arrow shows the arcade's table; the screen is closed again.
+    ClickOn(p, "hiscores");
+    ASSERT_TRUE(Until(p, [] { return Find<THiscore>("hiscores") != nullptr; })) << Log();
+    ClickOn(p, "gamemoderight");
+    Tick(p, 2);
+    EXPECT_EQ(game.GetCurrentGameMode(), kArcade);
+    ClickOn(p, "back");
+    ASSERT_TRUE(Until(p, [] { return AtMenu() && Find<THiscore>("hiscores") == nullptr; }));
+    Tick(p, 4);
+    EXPECT_EQ(game.GetCurrentGameMode(), kStory) << "closing the screen gives the mode back";
+
+    // A new player, made after both screens were open, has played neither mode and has no row
+    // in either table; Play starts the story, and its first level cleared is the player's row
+    // in the story's table and makes none in the arcade's.
+    ClickOn(p, "play");
+    ASSERT_TRUE(Until(p, [] { return Find<TChoosePlayer>("chooser") != nullptr; })) << Log();
+    Tick(p, 4);
+    // The name goes into the field through its label: keys typed on the virtual display do
+    // not reach the field of a chooser opened from the menu (a matter of the chooser's own).
+    Host()->DoLuaString("SetLabel('newname', 'Robin') EnableWindow('create', true)");
+    Tick(p, 2);
+    ClickOn(p, "create");
+    ASSERT_EQ(game.GetNumUsers(), 1) << Log();
+    ClickOn(p, "pick");
+    ASSERT_TRUE(Until(p, [] { return Find<TChoosePlayer>("chooser") == nullptr; })) << Log();
+    ASSERT_EQ(std::string(game.GetCurrentUserName().CStr()), "Robin");
+    EXPECT_EQ(ScoreOf(game, kArcade, "Robin"), -1) << Show(TableRows(game, kArcade));
+    EXPECT_EQ(ScoreOf(game, kStory, "Robin"), -1) << Show(TableRows(game, kStory));
+    ClearTheHarbour(p);
+    ASSERT_TRUE(Until(
+        p, [&] { return game.GetStoryScore() > 0; }, 12000))
+        << "the level is cleared\n"
+        << Log();
+    const int32_t story = game.GetStoryScore();
+    EXPECT_EQ(ScoreOf(game, kStory, "Robin"), story) << Show(TableRows(game, kStory));
+    EXPECT_EQ(ScoreOf(game, kArcade, "Robin"), -1) << Show(TableRows(game, kArcade));
+  });
+
+  // Next run: an arcade run's score is the player's row in the arcade's table, and the story's
+  // row stays as it was.
+  Play([&](TPlatform* p, QMGameManager& game) {
+    ASSERT_TRUE(SkipIntro(p)) << Log();
+    const int32_t story = ScoreOf(game, kStory, "Robin");
+    EXPECT_GT(story, 0);
+    QMArcadeGame* arcade = OpenArcade(p);
+    ASSERT_NE(arcade, nullptr) << Log();
+    FindAnObject(p, *arcade);
+    const int32_t score = arcade->GetScore();
+    SaveAndQuit(p);
+    EXPECT_EQ(ScoreOf(game, kArcade, "Robin"), score) << Show(TableRows(game, kArcade));
+    EXPECT_EQ(ScoreOf(game, kStory, "Robin"), story) << Show(TableRows(game, kStory));
+    EXPECT_EQ(TableRows(game, kArcade).size(), 1u) << Show(TableRows(game, kArcade));
+  });
+}
+
+TEST_F(ScoreTablesTest, ASavedArcadeRunIsResumedOnlyWithALevelAndScoreARunCanHave) {
+  Play([&](TPlatform* p, QMGameManager& game) {
+    const int robin = FirstPlayer(p, game, "Robin");
+    QMArcadeGame* arcade = OpenArcade(p);
+    ASSERT_NE(arcade, nullptr) << Log();
+    FindAnObject(p, *arcade);
+    SaveAndQuit(p);
+
+    // The stored run as a changed or damaged file may hold it; the clock stands at 5 minutes.
+    struct Stored {
+      int32_t level, score;
+      bool resumed;  // false: a new run starts at level 1 with no points and the full clock
+      int32_t shownScore;
+    };
+    // The runs that resume come first: the log line of a new run is looked for in the whole log.
+    const Stored cases[] = {
+        {1, 700, true, 700},         {1, -50, true, 0},    {1, INT32_MAX, true, INT32_MAX},
+        {INT32_MAX, 5000, false, 0}, {0, 5000, false, 0},  {-3, 5000, false, 0},
+        {INT32_MIN, 5000, false, 0}, {37, 5000, false, 0},
+    };
+    for (const Stored& c : cases) {
+      SCOPED_TRACE("level " + std::to_string(c.level) + ", score " + std::to_string(c.score));
+      game.SetArcadeLevel(c.level);
+      game.GetPrefs().SetInt("arcadeScore", c.score, robin, true);
+      game.SetArcadeTime(5.0f);
+      game.SetSearchItem(14, "Saved Game");
+      arcade = OpenArcade(p);
+      ASSERT_NE(arcade, nullptr) << Log();
+      EXPECT_FALSE(arcade->IsRunOver()) << "no run is won or lost for nothing";
+      EXPECT_EQ(arcade->GetLevel(), 1);
+      EXPECT_EQ(arcade->GetScore(), c.shownScore);
+      EXPECT_NEAR(arcade->GetTimeLeft(), c.resumed ? 5.0f : 24.0f, 0.1f);
+      EXPECT_EQ(Logged("no level of the run"), !c.resumed) << Log();
+      SaveAndQuit(p);
+    }
+
+    // A score at the most an int holds takes a find's points without passing it.
+    game.GetPrefs().SetInt("arcadeScore", INT32_MAX - 100, robin, true);
+    game.SetSearchItem(14, "Saved Game");
+    arcade = OpenArcade(p);
+    ASSERT_NE(arcade, nullptr) << Log();
+    ASSERT_EQ(arcade->GetScore(), INT32_MAX - 100);
+    FindAnObject(p, *arcade);
+    EXPECT_EQ(arcade->GetScore(), INT32_MAX);
+    SaveAndQuit(p);
+    EXPECT_EQ(game.GetArcadeScore(), INT32_MAX);
+  });
+}
+
+}  // namespace
