@@ -7,6 +7,7 @@
 
 #include "core/EngineLog.h"
 #include "platform/audio/AudioDevice.h"
+#include "platform/os/Clock.h"
 #include "platform/window/Window.h"
 #include "sound/TAssetMapSounds.h"
 #include "sound/TSoundStream.h"
@@ -83,13 +84,22 @@ bool TSoundManager::Init(std::unique_ptr<platform::audio::IDevice> device, bool 
 }
 
 void TSoundManager::ThreadLoop() {
+  // A pass is due 500 ms after the last one: the thread sleeps until then rather than waking
+  // to find it is not yet time. A virtual clock moves without telling anyone, so under it the
+  // thread looks again every 50 ms of real time.
+  constexpr uint32_t kPassMs = 500, kVirtualLookMs = 50;
   for (;;) {
+    uint32_t waitMs = kVirtualLookMs;
     {
       std::lock_guard<std::recursive_mutex> lock(mMutex);
       UpdateStreams();
+      if (!platform::os::IsVirtualClock()) {
+        const uint32_t since = mPassClock.GetTime();
+        waitMs = since < kPassMs ? kPassMs - since + 1 : 1;
+      }
     }
     std::unique_lock<std::mutex> wake(mWakeMutex);
-    if (mWake.wait_for(wake, std::chrono::milliseconds(50), [this] { return mStop; })) break;
+    if (mWake.wait_for(wake, std::chrono::milliseconds(waitMs), [this] { return mStop; })) break;
   }
 }
 

@@ -2,7 +2,8 @@
 # CPU time used over a quiet stretch (10 s by default) by: a minimal SDL program that only waits
 # for events, and the game idle at three screens (its intro, its menu and "Who is playing?"),
 # under a virtual X display (Xvfb) and headless. The X server's own time is shown too: what a
-# program presents, the server pays. The menu and the chooser are reached through copies of the
+# program presents, the server pays. Below each line, each thread's share and how often it woke
+# (the main thread first). The menu and the chooser are reached through copies of the
 # sample's assets without the intro: a fresh installation asks "Who is playing?" first, and the
 # menu's copy, without the chooser, makes its player and goes straight to the menu.
 # Usage: run.sh PATH/TO/game PATH/TO/idle_sdl_wait DATA_FOLDER [SECONDS]
@@ -39,6 +40,31 @@ cpu_us() {
   cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ ns += $1 } END { printf "%d", ns / 1000 }'
 }
 
+# Each thread of a process so far: its id, its CPU time in microseconds, how often it was
+# switched out (a wait that slept counts once) and its name, one line each.
+threads() {
+  for t in /proc/"$1"/task/*; do
+    read -r ns _ 2>/dev/null <"$t/schedstat" || continue
+    switches=$(awk '/ctxt_switches/ { n += $2 } END { print n + 0 }' "$t/status" 2>/dev/null)
+    echo "${t##*/} $((ns / 1000)) ${switches:-0} $(cat "$t/comm" 2>/dev/null)"
+  done
+}
+
+# Each thread's share of one core and its wakes a second between two snapshots of threads();
+# the main thread (whose id is the process's, the lowest) first. A thread that started in between counts
+# from nothing, one that ended is left out.
+thread_shares() {
+  awk -v pid="$1" -v s="$seconds" '
+    FNR == NR { t0[$1] = $2; w0[$1] = $3; next }
+    {
+      name = $4
+      for (i = 5; i <= NF; ++i) name = name " " $i
+      what = $1 == pid ? "main thread" : "thread " $1
+      printf "  %-32s %9.1f ms  %6.2f %% of a core   %6.1f wakes/s  (%s)\n", what,
+             ($2 - t0[$1]) / 1000, ($2 - t0[$1]) / (s * 10000), ($3 - w0[$1]) / s, name
+    }' "$2" "$3"
+}
+
 # A display number nobody uses.
 n=90
 while [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ]; do n=$((n + 1)); done
@@ -67,16 +93,19 @@ measure() {
     cat "$log/out" >&2
     exit 1
   fi
+  threads $pid >"$log/threads0"
   p0=$(cpu_us $pid)
   x0=$(cpu_us $xpid)
   sleep "$seconds"
   p1=$(cpu_us $pid)
   x1=$(cpu_us $xpid)
+  threads $pid >"$log/threads1"
   kill -TERM $pid 2>/dev/null || true
   wait $pid 2>/dev/null || true
   awk -v l="$label" -v p=$((p1 - p0)) -v x=$((x1 - x0)) -v s="$seconds" 'BEGIN {
     printf "%-34s %9.1f ms  %6.2f %% of a core   X server %8.1f ms\n", l, p / 1000, p / (s * 10000),
            x / 1000 }'
+  thread_shares $pid "$log/threads0" "$log/threads1"
   eval "used_$key=$((p1 - p0))"
 }
 
@@ -94,6 +123,12 @@ for screen in intro menu chooser; do
   measure "game at $what (headless)" "headless_$screen" \
     env ENGINE_HEADLESS=1 "$game" -wd="$folder" --multiple
 done
+# The menu's music really mixed: SDL's dummy sound device takes the mixed blocks at a sound
+# card's pace and drops them. (Without a card the game runs silent and nothing is mixed.)
+measure "game at its menu, music mixed (Xvfb)" x_mixed \
+  env -u ENGINE_HEADLESS SDL_AUDIODRIVER=dummy DISPLAY=:$n "$game" -wd="$menu" --multiple
+awk -v m="$used_x_mixed" -v q="$used_x_menu" -v s="$seconds" \
+  'BEGIN { printf "mixing the menu'"'"'s music: %.2f %% of a core\n", (m - q) / (s * 10000) }'
 # Targets: a screen that does not change no dearer than the SDL program, and at most 0.5 % of a
 # core either way.
 for screen in intro menu chooser; do

@@ -145,34 +145,43 @@ int Game(TPlatform* p, const char*) {
   });
   managers.clear();
 
-  // Text lines laid out once, drawn from their cached spans every frame.
+  // Text lines laid out once, drawn from their cached spans every frame. A line's kept spans
+  // take about 3 KB (masks of alphas, one per colour), so 100x the lines read some 16 MB each
+  // frame: more than the caches hold, which makes each line dearer at 100x than at 10x. The
+  // second row draws as many lines from at most 450 layouts (each drawn where it was drawn
+  // before, so from its kept spans): the same work on data that stays in the caches.
   std::vector<std::vector<TTextLayout*>> lines(3);
   for (int s = 0; s < 3; ++s)
     for (int i = 0; i < gLines * kScales[s]; ++i)
       lines[size_t(s)].push_back(TTextLayout::Create(
           LineText(i).c_str(), 300, 20, 0, "fonts/sans.mvec", 14, TColor(0.1f, 0.1f, 0.2f, 1.0f)));
+  auto textFrame = [&](int s, int n, int layouts) {
+    if (!r->BeginDraw()) return;
+    r->FillRect(TRect(0, 0, 800, 600), TColor(1, 1, 1, 1));
+    if (r->Begin2d()) {
+      for (int i = 0; i < n; ++i) {
+        // 150 places (3 columns of 50 rows): a layout drawn again is drawn where it was.
+        int column = (i / 50) % 3, row = i % 50;
+        DrawTextBlock(lines[size_t(s)][size_t(i % layouts)],
+                      TRect(column * 260, row * 12, column * 260 + 300, row * 12 + 20), 1.0f, 0,
+                      1.0f, 0, boost::shared_ptr<TTexture>());
+      }
+      r->End2d();
+    }
+    r->EndDraw();
+  };
+  auto whiteFrame = [&] {
+    if (!r->BeginDraw()) return;
+    r->FillRect(TRect(0, 0, 800, 600), TColor(1, 1, 1, 1));
+    if (r->Begin2d()) r->End2d();
+    r->EndDraw();
+  };
   Row(
-      "frame of unchanged text (lines)", gLines,
-      [&](int s, int n) {
-        if (!r->BeginDraw()) return;
-        r->FillRect(TRect(0, 0, 800, 600), TColor(1, 1, 1, 1));
-        if (r->Begin2d()) {
-          for (int i = 0; i < n; ++i) {
-            int column = (i / 50) % 3, row = i % 50;
-            DrawTextBlock(lines[size_t(s)][size_t(i)],
-                          TRect(column * 260, row * 12, column * 260 + 300, row * 12 + 20), 1.0f, 0,
-                          1.0f, 0, boost::shared_ptr<TTexture>());
-          }
-          r->End2d();
-        }
-        r->EndDraw();
-      },
-      [&] {
-        if (!r->BeginDraw()) return;
-        r->FillRect(TRect(0, 0, 800, 600), TColor(1, 1, 1, 1));
-        if (r->Begin2d()) r->End2d();
-        r->EndDraw();
-      });
+      "frame of unchanged text (lines)", gLines, [&](int s, int n) { textFrame(s, n, n); },
+      whiteFrame);
+  Row(
+      "  the same, from <= 450 layouts", gLines,
+      [&](int s, int n) { textFrame(s, n, n <= 450 ? n : 450); }, whiteFrame);
   for (auto& set : lines)
     for (TTextLayout* t : set) TTextLayout::Delete(t);
   return 0;

@@ -3,11 +3,32 @@
 #include "SoundFixture.h"
 
 #include <chrono>
+#include <fstream>
+#include <set>
 
 namespace {
 
 // The thread wakes every 50 ms of real time; each wait gives it the chance to run a pass.
 void LetTheThreadRun() { std::this_thread::sleep_for(std::chrono::milliseconds(60)); }
+
+// The ids of this process's threads.
+std::set<std::string> ThreadIds() {
+  std::set<std::string> ids;
+  for (const auto& entry : fs::directory_iterator("/proc/self/task"))
+    ids.insert(entry.path().filename().string());
+  return ids;
+}
+
+// How often a thread has been switched out so far: each sleep and each wake is one.
+long Switches(const std::string& tid) {
+  std::ifstream status("/proc/self/task/" + tid + "/status");
+  std::string line;
+  long total = 0;
+  while (std::getline(status, line))
+    if (line.find("ctxt_switches:") != std::string::npos)
+      total += std::stol(line.substr(line.find(':') + 1));
+  return total;
+}
 
 }  // namespace
 
@@ -77,4 +98,56 @@ TEST_F(SoundThread, SoundsInstancesAndCallbacksOutliveTheManagerSafely) {
   music.reset();
   click.reset();
   EXPECT_EQ(m->GetSound(), nullptr);
+}
+
+// On the real clock, with music streaming: the thread sleeps from one pass to the next (about
+// two a second) instead of waking every 50 ms, and still refills in time. The music is two
+// seconds of silence, then a second of tone: its 2-second buffer holds only the silence at
+// first, so the tone is heard only if the thread refills the buffer before it plays there, and
+// the end is heard only if the thread keeps passing.
+TEST_F(SoundThread, ThreadSleepsBetweenPassesAndStillRefillsInTime) {
+  mManager.reset();
+  platform::os::UseVirtualClock(false);
+  mManager = std::make_unique<TSoundManager>();
+  auto device = std::make_unique<platform::audio::headless::Device>(44100);
+  mDevice = device.get();
+  const std::set<std::string> before = ThreadIds();
+  ASSERT_TRUE(mManager->Init(std::move(device), true));
+  std::string thread;
+  for (const std::string& id : ThreadIds())
+    if (!before.count(id)) thread = id;
+  ASSERT_FALSE(thread.empty()) << "the sound thread is running";
+
+  std::vector<int16_t> pcm(size_t(44100 * 2) * 2, 0);
+  const std::vector<int16_t> tone = testsupport::SineFrames(44100, 2, 1.0, 441.0);
+  pcm.insert(pcm.end(), tone.begin(), tone.end());
+  const std::string path = (mDir / "late.ogg").string();
+  ASSERT_TRUE(testsupport::WriteBytes(path, testsupport::EncodeOgg(pcm, 2, 44100)));
+  // Streamed, not loaded whole.
+  auto music = TSound::Get(str(("::" + path).c_str()), false, 1001);
+  ASSERT_TRUE(music);
+  EndRecorder ends;
+  mDevice->TakeMixed();
+  auto m = music->Play(false);
+  ASSERT_TRUE(m);
+  m->SetCallBack(&ends);
+  const long switches0 = Switches(thread);
+  for (int i = 0; i < 50 && ends.ends.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    mManager->DispatchCallBacks();
+  }
+  const long woke = Switches(thread) - switches0;
+  std::vector<int16_t> mixed = mDevice->TakeMixed();
+
+  EXPECT_EQ(ends.ends.size(), 1u) << "the end was heard";
+  // About two passes a second; a thread that wakes every 50 ms switches twenty times a second.
+  const double seconds = double(mixed.size() / 2) / 44100.0;
+  EXPECT_LE(double(woke), 5.0 * seconds + 4.0)
+      << "the sound thread woke " << woke << " times in " << seconds << " s";
+  // The tone starts two seconds in (give or take the start-up) and sounds its whole second.
+  size_t start = 0;
+  while (start < mixed.size() / 2 && std::abs(int(mixed[2 * start])) < 1000) ++start;
+  EXPECT_NEAR(double(start) / 44100.0, 2.0, 0.15);
+  for (size_t from = start; from + 4410 <= start + 44100 * 9 / 10; from += 4410)
+    EXPECT_GT(Rms(mixed, from, from + 4410), 4000.0) << "a gap at frame " << from;
 }
