@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cfloat>
+#include <cmath>
 
 #include <boost/shared_ptr.hpp>
 
@@ -60,6 +61,15 @@ inline TVec2 KNonZeroScale(TVec2 v) {
   if (v.x == 0.0f) v.x = FLT_EPSILON;
   if (v.y == 0.0f) v.y = FLT_EPSILON;
   return v;
+}
+
+// True when every value a step passes through from `from` to `to` is a finite number; a step
+// through an infinite or NaN value would leave its sprite's transform or opacity unusable.
+inline bool KIsFiniteStep(float from, float to) {
+  return std::isfinite(from) && std::isfinite(to) && std::isfinite(to - from);
+}
+inline bool KIsFiniteStep(const TVec2& from, const TVec2& to) {
+  return KIsFiniteStep(from.x, to.x) && KIsFiniteStep(from.y, to.y);
 }
 
 template <class Target>
