@@ -4,6 +4,7 @@
 // whatever else has been applied to it.
 #pragma once
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -155,7 +156,9 @@ KAnimQueue* MakeTextColorFlash(Text* text, const TColor& color, float duration, 
     KReleaseRef(step);
   };
   addColor(start, color);
-  auto* hold = new KAnimTimer<>(static_cast<uint32_t>(d));
+  // A duration that is not a positive finite number holds for no time, as its colour steps do.
+  auto* hold = new KAnimTimer<>(
+      static_cast<uint32_t>(d > 0.0f && std::isfinite(d) ? std::min(d, 4294967040.0f) : 0.0f));
   if (clock) hold->SetClock(clock);
   queue->Add(hold);
   KReleaseRef(hold);
