@@ -1,7 +1,9 @@
 #include "anim/KAnimDescription.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
+#include <vector>
 
 #include "anim/KAnimFilterStack.h"
 #include "anim/KAnimMultiple.h"
@@ -10,6 +12,7 @@
 #include "anim/KAnimSprite.h"
 #include "anim/KAnimSteps.h"
 #include "anim/KFloatPi.h"
+#include "core/EngineLog.h"
 #include "render/TAnimatedSprite.h"
 #include "render/TAssetMap.h"
 #include "render/TSprite.h"
@@ -45,17 +48,43 @@ KAnimProcess* Timed(Anim* anim, const StepBuildContext& c, lua_State* L, int ste
   return anim;
 }
 
+// A timer of the step's "duration", taken at the edges of the millisecond range; one that is
+// not a finite number waits nothing, like any other step's.
+KAnimProcess* Wait(const StepBuildContext& c, lua_State* L, int step) {
+  const double ms = KLuaNumber(L, step, "duration", 0);
+  auto* timer = new (std::nothrow) KAnimTimer<>(
+      static_cast<uint32_t>(std::isfinite(ms) ? std::clamp(ms, 0.0, 4294967295.0) : 0.0));
+  if (timer && c.clock) timer->SetClock(c.clock);
+  return timer;
+}
+
+// A property step through a value that is not a finite number would leave the sprite's
+// transform or opacity unusable for good: it waits its duration instead, the sprite keeps its
+// current value, and the record keeps what it had before the step.
+KAnimProcess* Refused(const str& type, const PropertyRecord& before, const StepBuildContext& c,
+                      lua_State* L, int step) {
+  EngineLog(
+      "Animation steps: a \"%s\" step with a value that is not a finite number changes "
+      "nothing",
+      type.CStr());
+  *c.record = before;
+  return Wait(c, L, step);
+}
+
 KAnimProcess* BuildProperty(const str& type, const StepBuildContext& c, lua_State* L, int step) {
   if (!c.target || !*c.target || !c.record) return nullptr;
   const KSpritePtr& sprite = *c.target;
+  const PropertyRecord before = *c.record;
   KFloatList from, to;
   if (type == "position") {
     ReadFromTo(L, step, *c.record, "position", KFloatsOf(KGetSpritePosition(*sprite)), from, to);
+    if (!KIsFiniteStep(KVec2Of(from), KVec2Of(to))) return Refused(type, before, c, L, step);
     return Timed(new (std::nothrow) KAnimMove<KSpritePtr>(sprite, KVec2Of(from), KVec2Of(to)), c, L,
                  step);
   }
   if (type == "scale") {
     ReadFromTo(L, step, *c.record, "scale", KFloatsOf(TVec2(1, 1)), from, to);
+    if (!KIsFiniteStep(KVec2Of(from), KVec2Of(to))) return Refused(type, before, c, L, step);
     auto* anim = new (std::nothrow)
         KAnimScale<KSpritePtr>(sprite, KNonZeroScale(KVec2Of(from)), KNonZeroScale(KVec2Of(to)));
     // The step's values multiply the transform as it was before the step.
@@ -64,17 +93,21 @@ KAnimProcess* BuildProperty(const str& type, const StepBuildContext& c, lua_Stat
   }
   if (type == "rotation") {
     ReadFromTo(L, step, *c.record, "rotation", KFloatsOf(0.0f), from, to);
+    if (!KIsFiniteStep(First(from) * kFloatPi / 180.0f, First(to) * kFloatPi / 180.0f))
+      return Refused(type, before, c, L, step);
     return Timed(new (std::nothrow) KAnimRotate<KSpritePtr>(sprite, First(from) * kFloatPi / 180.0f,
                                                             First(to) * kFloatPi / 180.0f),
                  c, L, step);
   }
   if (type == "opacity") {
     ReadFromTo(L, step, *c.record, "opacity", KFloatsOf(sprite->GetDrawState().alpha), from, to);
+    if (!KIsFiniteStep(First(from), First(to))) return Refused(type, before, c, L, step);
     return Timed(new (std::nothrow) KAnimOpacity<KSpritePtr>(sprite, First(from), First(to)), c, L,
                  step);
   }
   ReadFromTo(L, step, *c.record, "anchorPoint", KFloatsOf(KGetSpriteAnchorPoint(*sprite)), from,
              to);
+  if (!KIsFiniteStep(KVec2Of(from), KVec2Of(to))) return Refused(type, before, c, L, step);
   return Timed(new (std::nothrow) KAnimAnchorPoint<KSpritePtr>(sprite, KVec2Of(from), KVec2Of(to)),
                c, L, step);
 }
@@ -106,25 +139,44 @@ KAnimProcess* BuildSound(const StepBuildContext& c, lua_State* L, int step) {
   return new (std::nothrow) KAnimSound(sound, KLuaBool(L, step, "loop"), id);
 }
 
-KAnimProcess* BuildGroup(const StepBuildContext& c, lua_State* L, int step) {
+// Groups nest far less deep than this in any real animation; a deeper table, like one that
+// holds itself, is a mistake whose building would run the stack out.
+constexpr size_t kMaxGroupDepth = 1000;
+
+// The group tables being built, outermost first.
+using GroupPath = std::vector<const void*>;
+
+KAnimProcess* BuildStep(const StepBuildContext& c, lua_State* L, int idx, GroupPath& path);
+
+KAnimProcess* BuildGroup(const StepBuildContext& c, lua_State* L, int step, GroupPath& path) {
+  const void* table = lua_topointer(L, step);
+  if (std::find(path.begin(), path.end(), table) != path.end()) {
+    EngineLog("Animation steps: a \"multiple\" step holds itself; the inner one is left out");
+    return nullptr;
+  }
+  if (path.size() >= kMaxGroupDepth) {
+    EngineLog("Animation steps: \"multiple\" steps nested deeper than %u are left out",
+              static_cast<unsigned>(kMaxGroupDepth));
+    return nullptr;
+  }
+  path.push_back(table);
   KAnimMultiple* group = nullptr;
   lua_pushnil(L);
   while (lua_next(L, step)) {
     if (lua_istable(L, -1)) {
       if (!group) group = new (std::nothrow) KAnimMultiple();
-      if (KAnimProcess* p = group ? BuildAnimStep(c, L, -1) : nullptr) {
+      if (KAnimProcess* p = group ? BuildStep(c, L, -1, path) : nullptr) {
         group->Add(p);
         KReleaseRef(p);
       }
     }
     lua_pop(L, 1);
   }
+  path.pop_back();
   return group;
 }
 
-}  // namespace
-
-KAnimProcess* BuildAnimStep(const StepBuildContext& c, lua_State* L, int idx) {
+KAnimProcess* BuildStep(const StepBuildContext& c, lua_State* L, int idx, GroupPath& path) {
   const int step = KLuaAbsolute(L, idx);
   if (!lua_istable(L, step)) return nullptr;
   const str type = KLuaString(L, step, "type");
@@ -137,10 +189,7 @@ KAnimProcess* BuildAnimStep(const StepBuildContext& c, lua_State* L, int idx) {
     // Past the int range (or not a number) the plain cast is undefined: taken at the edges.
     const int32_t message = NumberToInt(KLuaNumber(L, step, "message", 0));
     if (message != 0) return new (std::nothrow) KAnimMessageWaiter(message);
-    const double ms = std::clamp(KLuaNumber(L, step, "duration", 0), 0.0, 4294967295.0);
-    auto* timer = new (std::nothrow) KAnimTimer<>(static_cast<uint32_t>(ms));
-    if (timer && c.clock) timer->SetClock(c.clock);
-    return timer;
+    return Wait(c, L, step);
   }
   if (type == "sound") return BuildSound(c, L, step);
   if (type == "animation") {
@@ -150,7 +199,7 @@ KAnimProcess* BuildAnimStep(const StepBuildContext& c, lua_State* L, int idx) {
     sprite->SetCurrentFrame(0);
     return new (std::nothrow) KAnimSprite(sprite, "AnimDone");
   }
-  if (type == "multiple") return BuildGroup(c, L, step);
+  if (type == "multiple") return BuildGroup(c, L, step, path);
   if (type == "position" || type == "scale" || type == "rotation" || type == "opacity" ||
       type == "anchorPoint")
     return BuildProperty(type, c, L, step);
@@ -168,6 +217,13 @@ KAnimProcess* BuildAnimStep(const StepBuildContext& c, lua_State* L, int idx) {
     return new (std::nothrow) QMClearWindow(window);
   }
   return nullptr;
+}
+
+}  // namespace
+
+KAnimProcess* BuildAnimStep(const StepBuildContext& c, lua_State* L, int idx) {
+  GroupPath path;
+  return BuildStep(c, L, idx, path);
 }
 
 void BuildAnimSequence(const StepBuildContext& c, lua_State* L, int idx) {

@@ -3,6 +3,8 @@
 // target between a from and a to value, shaped by an easing curve.
 #pragma once
 
+#include <cmath>
+
 #include <boost/shared_ptr.hpp>
 
 #include "anim/KAnimBias.h"
@@ -71,7 +73,13 @@ public:
     if (mHold) mHold->Detach();
   }
 
+  // A duration that is not a positive finite number ends the driver at its first pass, as a
+  // zero one does: progress would otherwise run backwards, or never reach its end.
   bool Animate() override {
+    if (!(mDuration > 0.0f) || !std::isfinite(mDuration)) {
+      mT = 1.0f;
+      return false;
+    }
     const float now = static_cast<float>(this->Now());
     mT = (now - mStartTime) / mDuration;
     if (!(mT < 1.0f)) return false;

@@ -4,7 +4,9 @@
 // whatever else has been applied to it.
 #pragma once
 
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
 
 #include <boost/shared_ptr.hpp>
 
@@ -60,6 +62,15 @@ inline TVec2 KNonZeroScale(TVec2 v) {
   if (v.x == 0.0f) v.x = FLT_EPSILON;
   if (v.y == 0.0f) v.y = FLT_EPSILON;
   return v;
+}
+
+// True when every value a step passes through from `from` to `to` is a finite number; a step
+// through an infinite or NaN value would leave its sprite's transform or opacity unusable.
+inline bool KIsFiniteStep(float from, float to) {
+  return std::isfinite(from) && std::isfinite(to) && std::isfinite(to - from);
+}
+inline bool KIsFiniteStep(const TVec2& from, const TVec2& to) {
+  return KIsFiniteStep(from.x, to.x) && KIsFiniteStep(from.y, to.y);
 }
 
 template <class Target>
@@ -145,7 +156,9 @@ KAnimQueue* MakeTextColorFlash(Text* text, const TColor& color, float duration, 
     KReleaseRef(step);
   };
   addColor(start, color);
-  auto* hold = new KAnimTimer<>(static_cast<uint32_t>(d));
+  // A duration that is not a positive finite number holds for no time, as its colour steps do.
+  auto* hold = new KAnimTimer<>(
+      static_cast<uint32_t>(d > 0.0f && std::isfinite(d) ? std::min(d, 4294967040.0f) : 0.0f));
   if (clock) hold->SetClock(clock);
   queue->Add(hold);
   KReleaseRef(hold);

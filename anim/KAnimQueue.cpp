@@ -18,13 +18,25 @@ void KAnimQueue::Add(KAnimProcess* process) {
 }
 
 void KAnimQueue::StartNext() {
-  if (mWaiting.empty()) {
-    Finish();
+  // A child that ends as it starts (a command, an empty group) comes back here from inside
+  // its Start: the loop below moves on, rather than a call per child deepening the stack.
+  if (mStarting) {
+    mAdvance = true;
     return;
   }
-  mCurrent = mWaiting.front();
-  mWaiting.pop_front();
-  mCurrent->Start();
+  mStarting = true;
+  do {
+    mAdvance = false;
+    if (mWaiting.empty()) {
+      mStarting = false;
+      Finish();
+      return;
+    }
+    mCurrent = mWaiting.front();
+    mWaiting.pop_front();
+    mCurrent->Start();
+  } while (mAdvance);
+  mStarting = false;
 }
 
 void KAnimQueue::Start() {

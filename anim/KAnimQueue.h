@@ -28,6 +28,9 @@ private:
 
   std::deque<KAnimProcess*> mWaiting;
   KAnimProcess* mCurrent = nullptr;
+  // StartNext is starting a child; the child has ended and the next one is due.
+  bool mStarting = false;
+  bool mAdvance = false;
 };
 
 // Hands a newly made step to a queue or group, which keeps a reference of its own; the maker's

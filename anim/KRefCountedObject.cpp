@@ -1,32 +1,27 @@
 #include "anim/KRefCountedObject.h"
 
-#include <algorithm>
-#include <vector>
+#include <unordered_set>
 
 namespace {
 
-// Every live object; most objects die young, so removal searches from the back. Never
-// destroyed, so objects released by other statics' destructors at exit still find it.
-std::vector<KRefCountedObject*>& Registry() {
-  static auto* registry = new std::vector<KRefCountedObject*>();
+// Every live object, found in constant time however many there are (a long animation makes
+// tens of thousands of steps). Never destroyed, so objects released by other statics'
+// destructors at exit still find it.
+std::unordered_set<const KRefCountedObject*>& Registry() {
+  static auto* registry = new std::unordered_set<const KRefCountedObject*>();
   return *registry;
 }
 
 }  // namespace
 
-KRefCountedObject::KRefCountedObject() { Registry().push_back(this); }
+KRefCountedObject::KRefCountedObject() { Registry().insert(this); }
 
-KRefCountedObject::~KRefCountedObject() {
-  auto& r = Registry();
-  auto it = std::find(r.rbegin(), r.rend(), this);
-  if (it != r.rend()) r.erase(std::next(it).base());
-}
+KRefCountedObject::~KRefCountedObject() { Registry().erase(this); }
 
 size_t KRefCountedObject::GetLiveCount() { return Registry().size(); }
 
 bool KRefCountedObject::IsLive(const KRefCountedObject* object) {
-  const auto& r = Registry();
-  return std::find(r.begin(), r.end(), object) != r.end();
+  return Registry().count(object) != 0;
 }
 
 void KAddRef(KRefCountedObject* object) {

@@ -131,7 +131,9 @@ private:
   // since the function then does nothing.
   boost::shared_ptr<TSprite> NamedSprite(const char* function, const str& name) const;
   // A step of the named sprite from one value to another, appended; null when no sprite has
-  // the name. The returned step is held by the queue or group.
+  // the name. The returned step is held by the queue or group. Values that are not all finite
+  // are logged and a plain wait of `ms` stands in for the step, so the sprite keeps its current
+  // value; null then too.
   template <template <class> class Step, class V>
   Step<boost::shared_ptr<TSprite>>* AppendSpriteStep(const char* function, const str& name, int ms,
                                                      const V& from, const V& to, const str& ease);

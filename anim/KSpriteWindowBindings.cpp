@@ -286,6 +286,14 @@ Step<KSpritePtr>* KSpriteWindow::AppendSpriteStep(const char* function, const st
                                                   const V& from, const V& to, const str& ease) {
   boost::shared_ptr<TSprite> s = NamedSprite(function, name);
   if (!s) return nullptr;
+  if (!KIsFiniteStep(from, to)) {
+    EngineLog(
+        "Sprite window \"%s\": %s: a value for \"%s\" is not a finite number; the sprite "
+        "keeps its current value",
+        GetName().CStr(), function, name.CStr());
+    AddTimer(ms);
+    return nullptr;
+  }
   auto* step = new Step<KSpritePtr>(s, from, to);
   Configure(step, ms, ease);
   AppendStep(step);

@@ -6,12 +6,18 @@
 #include "anim/KAnimProperties.h"
 #include "anim/KAnimQueue.h"
 #include "anim/KAnimSteps.h"
+#include "core/EngineLog.h"
 #include "render/QMSearchableSprite.h"
 #include "render/TAnimatedSprite.h"
 #include "script/binding/TScript.h"
 #include "render/sprites/SpriteTestSupport.h"
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -51,11 +57,39 @@ protected:
     if (start) queue->Start();
   }
   TVec2 Position() const { return KGetSpritePosition(*sprite); }
+  // The engine log, opened for the test in a folder of its own.
+  void OpenLog() {
+    logFolder = std::filesystem::temp_directory_path() /
+                ("description_" +
+                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                 "_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(logFolder);
+    OpenEngineLog(logFolder.c_str());
+  }
+  std::string Log() const {
+    std::ifstream in(logFolder / "logfile.txt");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  void CloseLog() {
+    OpenEngineLog(nullptr);
+    std::filesystem::remove_all(logFolder);
+  }
+  void Rebuild(const std::string& steps) {
+    if (queue) {
+      queue->Cancel();
+      KReleaseRef(queue);
+      queue = nullptr;
+    }
+    Build(steps);
+  }
 
   boost::shared_ptr<TSprite> sprite;
   PropertyRecord record;
   KAnimQueue* queue = nullptr;
   KAnimFilterStack* filters = nullptr;
+  std::filesystem::path logFolder;
 };
 
 TEST_F(DescriptionTest, WaitsTruncateFractionsAndMessageWaitsIgnoreDuration) {
@@ -217,4 +251,155 @@ TEST_F(DescriptionTest, AnimationStepPlaysTheSpriteScriptUntilItCallsAnimDone) {
   EXPECT_EQ(script->GetGlobalNumber("gPlayed"), 1.0);
   EXPECT_EQ(host->GetGlobalNumber("gAfter"), 1.0) << "AnimDone ended the step";
   EXPECT_EQ(animated->GetCurrentFrame(), 0);
+}
+
+// A duration at or below zero, or not a number at all, ends a step at its first pass at its end
+// value, as zero does; the steps after it run on.
+TEST_F(DescriptionTest, DurationsAtOrBelowZeroOrNotFiniteEndTheStepAtOnce) {
+  const char* const durations[] = {"-100", "-1", "0", "-1/0", "1/0", "0/0", "-1e300"};
+  for (const char* d : durations) {
+    SCOPED_TRACE(d);
+    sprite->GetDrawState().transform = TMat3();
+    sprite->GetDrawState().alpha = 1.0f;
+    record.clear();
+    host->DoLuaString("gDone = 0");
+    const std::string ms = std::string(", duration=") + d + "}";
+    Rebuild("{ {type='multiple', {type='position', from={0, 0}, to={50, 60}" + ms +
+            ", {type='opacity', from=1, to=0.25" + ms + ", {type='rotation', from=0, to=90" + ms +
+            ", {type='scale', from={1, 1}, to={2, 2}" + ms + ", {type='wait'" + ms +
+            "}, {type='command', command='gDone = 1'} }");
+    Step(1);
+    EXPECT_EQ(host->GetGlobalNumber("gDone"), 1.0) << "the steps ended";
+    Step(500);
+    EXPECT_EQ(Position(), TVec2(50, 60));
+    EXPECT_FLOAT_EQ(sprite->GetDrawState().alpha, 0.25f);
+    EXPECT_NEAR(Angle(*sprite), kPi / 2, 1e-4);
+    EXPECT_NEAR(ScaleX(*sprite), 2.0f, 1e-4);
+
+    // A filter step's duration drives the sprite's filter stack the same way.
+    Rebuild(std::string("{ {type='darken', from=1, to=0.5, duration=") + d + "} }");
+    filters->SetTarget(sprite);
+    filters->Start();
+    EXPECT_TRUE(filters->IsRunning());
+    Step(1);
+    EXPECT_FALSE(filters->IsRunning()) << "the filters ended at their end values";
+  }
+}
+
+// A step through a value that is not a finite number is refused with a line in the log: it
+// waits its time, the sprite keeps its value and the next step starts from the one before.
+TEST_F(DescriptionTest, StepsThroughValuesThatAreNotFiniteChangeNothingAndSaySo) {
+  OpenLog();
+  const char* const steps[][2] = {
+      {"position", "{type='position', to={0/0, 5}"},
+      {"position", "{type='position', from={-3e38, 0}, to={3e38, 0}"},
+      {"scale", "{type='scale', to={100/0, 1}"},
+      {"scale", "{type='scale', from={0/0}, to={2, 2}"},
+      {"rotation", "{type='rotation', to=1/0"},
+      {"rotation", "{type='rotation', from=-1/0, to=90"},
+      {"opacity", "{type='opacity', to=0/0"},
+      {"anchorPoint", "{type='anchorPoint', to={1/0, 0}"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step[1]);
+    TMat3 start;
+    start.Rotate(0.5f);
+    start.Scale(2.0f);
+    start.m[2].x = 10;
+    start.m[2].y = 20;
+    sprite->GetDrawState().transform = start;
+    sprite->GetDrawState().alpha = 0.5f;
+    sprite->GetDrawState().origin = TVec2(3, 4);
+    record.clear();
+    record[step[0]] = KFloatsOf(TVec2(1, 1));
+    host->DoLuaString("gDone = 0");
+    Rebuild(std::string("{ ") + step[1] +
+            ", duration=100}, {type='command', command='gDone = 1'} }");
+    Step(50);
+    EXPECT_EQ(host->GetGlobalNumber("gDone"), 0.0) << "the refused step waits its time";
+    Step(51);
+    EXPECT_EQ(host->GetGlobalNumber("gDone"), 1.0);
+    for (int row = 0; row < 3; ++row) {
+      EXPECT_EQ(sprite->GetDrawState().transform.m[row].x, start.m[row].x) << row;
+      EXPECT_EQ(sprite->GetDrawState().transform.m[row].y, start.m[row].y) << row;
+    }
+    EXPECT_EQ(sprite->GetDrawState().alpha, 0.5f);
+    EXPECT_EQ(sprite->GetDrawState().origin, TVec2(3, 4));
+    EXPECT_EQ(record[step[0]], KFloatsOf(TVec2(1, 1))) << "the record keeps its value";
+    EXPECT_NE(Log().find(std::string("a \"") + step[0] +
+                         "\" step with a value that is not a finite number changes nothing"),
+              std::string::npos)
+        << Log();
+  }
+  CloseLog();
+}
+
+// A group that holds itself, or groups nested past any real use, are left out with a line in
+// the log; the rest of the table builds and runs. Deep nesting short of that bound works.
+TEST_F(DescriptionTest, AGroupHoldingItselfOrNestedPastTheBoundIsLeftOutAndTheRestRuns) {
+  OpenLog();
+  Build(
+      "(function()\n"
+      "  gRec = {type='multiple', {type='position', to={30, 40}, duration=10}}\n"
+      "  gRec[2] = gRec\n"
+      "  gRec[3] = {type='multiple', gRec, {type='opacity', to=0.5, duration=10}}\n"
+      "  return { gRec, {type='command', command='gDone = 1'} }\n"
+      "end)()");
+  Step(11);
+  EXPECT_EQ(Position(), TVec2(30, 40));
+  EXPECT_FLOAT_EQ(sprite->GetDrawState().alpha, 0.5f);
+  EXPECT_EQ(host->GetGlobalNumber("gDone"), 1.0);
+  EXPECT_NE(Log().find("a \"multiple\" step holds itself; the inner one is left out"),
+            std::string::npos)
+      << Log();
+
+  // The same step table twice in one group is no cycle.
+  Rebuild(
+      "(function()\n"
+      "  local move = {type='position', to={70, 80}, duration=10}\n"
+      "  return { {type='multiple', move, {type='multiple', move}} }\n"
+      "end)()");
+  auto* group = dynamic_cast<KAnimMultiple*>(queue->GetCurrent());
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->GetChildCount(), 2u);
+
+  for (int depth : {150, 1000, 1001, 20000}) {
+    SCOPED_TRACE(depth);
+    KSetSpritePosition(*sprite, TVec2(0, 0));
+    record.clear();
+    host->DoLuaString("gDone = 0");
+    Rebuild(
+        "(function()\n"
+        "  local inner = {type='position', to={5, 6}, duration=10}\n"
+        "  for i = 1, " +
+        std::to_string(depth) +
+        " do inner = {type='multiple', inner} end\n"
+        "  return { inner, {type='command', command='gDone = 1'} }\n"
+        "end)()");
+    Step(11);
+    EXPECT_EQ(host->GetGlobalNumber("gDone"), 1.0);
+    EXPECT_EQ(Position(), depth <= 1000 ? TVec2(5, 6) : TVec2(0, 0));
+    EXPECT_EQ(Log().find("nested deeper than 1000 are left out") != std::string::npos, depth > 1000)
+        << Log();
+  }
+  CloseLog();
+}
+
+// Steps that end as they start move the queue on in a loop, however many there are.
+TEST_F(DescriptionTest, ThirtyThousandStepsThatEndAsTheyStartRunInOneGo) {
+  Build(
+      "(function()\n"
+      "  gCount = 0\n"
+      "  local steps = {}\n"
+      "  for i = 1, 30000, 2 do\n"
+      "    steps[i] = {type='multiple', {type='blur', to=1}}\n"
+      "    steps[i + 1] = {type='command', command='gCount = gCount + 1'}\n"
+      "  end\n"
+      "  steps[30001] = {type='position', to={9, 9}, duration=10}\n"
+      "  return steps\n"
+      "end)()");
+  EXPECT_EQ(host->GetGlobalNumber("gCount"), 15000.0);
+  EXPECT_EQ(queue->GetWaitingCount(), 0u);
+  Step(11);
+  EXPECT_EQ(Position(), TVec2(9, 9));
 }

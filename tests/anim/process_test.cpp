@@ -281,9 +281,10 @@ TEST_F(AnimTest, QueueOfInstantStepsRunsThroughWithinItsStart) {
   auto* l = new CountingListener(&j, "listener");
   queue->AddListener(l);
   queue->Start();
-  // Each step stays alive until its own finish has returned.
-  EXPECT_EQ(j, (Journal{"a starts", "a finishes", "b starts", "b finishes", "c starts",
-                        "c finishes", "listener told", "c dies", "b dies", "a dies"}));
+  // Each step stays alive until its own finish has returned, and goes before the next starts:
+  // the queue moves on in a loop, not from inside the step's finish.
+  EXPECT_EQ(j, (Journal{"a starts", "a finishes", "a dies", "b starts", "b finishes", "b dies",
+                        "c starts", "c finishes", "c dies", "listener told"}));
   KReleaseRef(queue);
   KReleaseRef(l);
 }

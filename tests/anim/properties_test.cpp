@@ -119,3 +119,19 @@ TEST_F(AnimTest, ColourFlashTurnsHoldsAndTurnsBack) {
   EXPECT_EQ(flash->GetCurrent(), nullptr);
   KReleaseRef(flash);
 }
+
+// A flash given no time, or no number of it, turns and turns back within a few passes.
+TEST_F(AnimTest, ColourFlashWithNoTimeEndsAtOnceOnItsEndColour) {
+  const TColor red(1, 0, 0, 1), blue(0, 0, 1, 1);
+  for (float duration : {-400.0f, -1.0f, NAN, INFINITY, -INFINITY}) {
+    SCOPED_TRACE(duration);
+    ColourText text;
+    KAnimQueue* flash = MakeTextColorFlash(&text, red, duration, 2, &blue, nullptr, nullptr);
+    ASSERT_NE(flash, nullptr);
+    flash->Start();
+    for (int i = 0; i < 3; ++i) Step(1);
+    EXPECT_EQ(text.colour, blue);
+    EXPECT_EQ(flash->GetCurrent(), nullptr);
+    KReleaseRef(flash);
+  }
+}

@@ -434,4 +434,101 @@ TEST_F(SpriteWindowTest, FunctionsGivenANameThatFindsNoSpriteSaySo) {
   });
 }
 
+// A step given a duration at or below zero ends at once at its end value, as one of zero does,
+// and the script waiting for the queue goes on.
+TEST_F(SpriteWindowTest, StepsWithNoTimeLeftEndAtOnceAndTheScriptGoesOn) {
+  Script("now.lua",
+         "return function()\n"
+         "  local times = {-100, -1, 0, -2147483648}\n"
+         "  StartMulti()\n"
+         "  for i = 1, 4 do\n"
+         "    _AddSprite('m' .. i, 0, '') _AddMoveAnim('m' .. i, times[i], 0, 0, 50, 20, '')\n"
+         "    _AddSprite('s' .. i, 0, '') _AddScaleAnim('s' .. i, times[i], 1, 1, 2, 2, 'sinIn')\n"
+         "    _AddSprite('r' .. i, 0, '') _AddRotationAnim('r' .. i, times[i], 0, 1, '')\n"
+         "    _AddSprite('b' .. i, 0, '') _AddBlendAnim('b' .. i, times[i], 1, 0.25, 'powerOut')\n"
+         "  end\n"
+         "  EndMulti()\n" +
+             std::string(kStartAndWait));
+  Run("--multiple", [&](TPlatform* p) {
+    p->InitScreen(160, 120, false);
+    KSpriteWindow* w = Open(p, "scripts/now.lua");
+    ASSERT_NE(w, nullptr);
+    Pump(p, 60);  // the script's start, a pass of the steps and the script's resumption
+    EXPECT_EQ(w->GetScript()->GetGlobalNumber("gDone"), 1);
+    Pump(p, 500);
+    for (int i = 1; i <= 4; ++i) {
+      SCOPED_TRACE(i);
+      const std::string n = std::to_string(i);
+      const TMat3& moved = w->GetSprite(("m" + n).c_str())->GetDrawState().transform;
+      EXPECT_FLOAT_EQ(moved(2, 0), 50);
+      EXPECT_FLOAT_EQ(moved(2, 1), 20);
+      const TMat3& scaled = w->GetSprite(("s" + n).c_str())->GetDrawState().transform;
+      EXPECT_NEAR(std::hypot(scaled(0, 0), scaled(0, 1)), 2.0f, 1e-5);
+      const TMat3& turned = w->GetSprite(("r" + n).c_str())->GetDrawState().transform;
+      EXPECT_NEAR(std::atan2(turned(0, 1), turned(0, 0)), 1.0f, 1e-5);
+      EXPECT_FLOAT_EQ(w->GetSprite(("b" + n).c_str())->GetDrawState().alpha, 0.25f);
+    }
+  });
+}
+
+// A step to or from a value that is not a finite number is refused with a log line: it waits
+// its time, the sprite keeps its place, size, turn and opacity, and the steps after it run.
+TEST_F(SpriteWindowTest, StepsThroughValuesThatAreNotFiniteLeaveTheSpriteAsItIs) {
+  Script("nan.lua",
+         "return function()\n"
+         "  _AddSprite('a', 0, '') _SetSpriteLoc('a', 10, 20) _SetSpriteOpacity('a', 0.5)\n"
+         "  _AddScaleAnim('a', 100, 1, 1, 100/0, 1, '')\n"
+         "  _AddMoveAnim('a', 100, 0/0, 0, 5, 5, '')\n"
+         "  _AddRotationAnim('a', 100, 0, -1/0, '')\n"
+         "  _AddBlendAnim('a', 100, 1, 0/0, '')\n"
+         "  _AddMoveAnim('a', 100, -3e38, 0, 3e38, 0, '')\n"
+         "  _AddMoveAnim('a', 100, 10, 20, 30, 40, '')\n" +
+             std::string(kStartAndWait));
+  Run("--multiple", [&](TPlatform* p) {
+    p->InitScreen(160, 120, false);
+    KSpriteWindow* w = Open(p, "scripts/nan.lua");
+    ASSERT_NE(w, nullptr);
+    const TSpriteDrawState& d = w->GetSprite("a")->GetDrawState();
+    for (int i = 0; i < 45; ++i) {
+      Pump(p, 10);
+      ASSERT_EQ(d.transform(0, 0), 1.0f) << "after " << (i + 1) * 10 << " ms";
+      ASSERT_EQ(d.transform(0, 1), 0.0f);
+      ASSERT_EQ(d.transform(1, 1), 1.0f);
+      ASSERT_EQ(d.transform(2, 0), 10.0f);
+      ASSERT_EQ(d.transform(2, 1), 20.0f);
+      ASSERT_EQ(d.alpha, 0.5f);
+    }
+    EXPECT_EQ(w->GetScript()->GetGlobalNumber("gDone"), 0) << "each refused step waited";
+    Pump(p, 200);
+    EXPECT_EQ(w->GetScript()->GetGlobalNumber("gDone"), 1);
+    EXPECT_FLOAT_EQ(d.transform(2, 0), 30);
+    EXPECT_FLOAT_EQ(d.transform(2, 1), 40);
+    for (const char* f : {"_AddScaleAnim", "_AddRotationAnim", "_AddBlendAnim"})
+      EXPECT_EQ(CountLogged(std::string("Sprite window \"sw\": ") + f +
+                            ": a value for \"a\" is not a finite number; the sprite keeps its "
+                            "current value"),
+                1u)
+          << Log();
+    EXPECT_EQ(CountLogged("_AddMoveAnim: a value for \"a\" is not a finite number"), 2u) << Log();
+  });
+}
+
+// Sound steps that end as they start, thirty thousand of them, run in one go.
+TEST_F(SpriteWindowTest, ThousandsOfStepsThatEndAsTheyStartDoNotStopTheGame) {
+  Script("many.lua",
+         "return function()\n"
+         "  _AddSprite('a', 0, '')\n"
+         "  for i = 1, 30000 do _AddStopSound(1, -1, false) end\n"
+         "  _AddMoveAnim('a', 50, 0, 0, 7, 8, '')\n" +
+             std::string(kStartAndWait));
+  Run("--multiple", [&](TPlatform* p) {
+    p->InitScreen(160, 120, false);
+    KSpriteWindow* w = Open(p, "scripts/many.lua");
+    ASSERT_NE(w, nullptr);
+    Pump(p, 100);
+    EXPECT_EQ(w->GetScript()->GetGlobalNumber("gDone"), 1);
+    EXPECT_FLOAT_EQ(w->GetSprite("a")->GetDrawState().transform(2, 0), 7);
+  });
+}
+
 }  // namespace
