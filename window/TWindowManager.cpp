@@ -440,8 +440,7 @@ void TWindowManager::HandleEvent(const TPlatformEvent& e) {
   }
 }
 
-bool TWindowManager::IsSecondClickOnNewScreen(const TPlatformEvent& e,
-                                              const TWindowHandle& top) {
+bool TWindowManager::IsSecondClickOnNewScreen(const TPlatformEvent& e, const TWindowHandle& top) {
   const uint32_t now = GetTimer();
   const TPoint at(e.x, e.y);
   const bool second = mPressSeen && now - mPressTime < kDoubleClickMs &&
