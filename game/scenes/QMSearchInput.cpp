@@ -84,6 +84,17 @@ bool QMSearch::OnMouseLeave() {
   return true;
 }
 
+void QMSearch::OnFocus(TWindow*) {
+  if (!HasTool()) return;
+  TWindowManager* wm = TWindowManager::Instance();
+  TPoint pointer;
+  if (!wm || !wm->GetLastPointer(pointer) || wm->GetTopModal() != GetModalParent()) return;
+  TRect area;
+  GetScreenRect(area);
+  if (!area.Contains(pointer)) return;
+  OnMouseMove(TPoint(pointer.x - area.left, pointer.y - area.top));
+}
+
 void QMSearch::ResetCursor() {
   if (HasTool()) LeaveTool();
 }
@@ -92,10 +103,12 @@ bool QMSearch::OnKeyDown(unsigned char key, int) {
   if (!mInKeyDown && GuardPassed(mKeyStopwatch, kKeyGuardMs)) {
     mInKeyDown = true;
     TWindowHandle alive(this);
+    // The keys do what the arrows on their side of the screen do: the arrow at the right edge
+    // ("scrollLeft", which moves the picture left) brings the scene's right end into view.
     if (key == LowByte(kKeyRight)) {
-      ScrollRight();
-    } else if (key == LowByte(kKeyLeft)) {
       ScrollLeft();
+    } else if (key == LowByte(kKeyLeft)) {
+      ScrollRight();
     } else if (key == kEscape) {
       if (TWindowManager* wm = TWindowManager::Instance())
         wm->RunScriptString(this, "showOptions();");

@@ -71,3 +71,92 @@ TEST_F(InputAcrossScreensTest, TheSecondClickOfADoubleClickThatClosedTheScreenPr
 }
 
 }  // namespace
+
+namespace {
+
+// The harbour scrolled by the arrow keys and by the arrows on the screen's edges: each key
+// brings into view the end its side's arrow does, the Right key and the right-hand arrow the
+// scene's right end. The key is held (auto-repeat) or the arrow pressed until the scene stops.
+TEST_F(InputAcrossScreensTest, ArrowKeysScrollTheHarbourTheWayTheArrowsOnTheirSideDo) {
+  Play([&](TPlatform* p, QMGameManager& game) {
+    FirstPlayer(p, game, "Robin");
+    ClickOn(p, "play");
+    ASSERT_TRUE(Until(p, [] { return Scene() != nullptr; })) << Log();
+    Watch(p, 1120);
+    ASSERT_FLOAT_EQ(SceneX(), (sample::kHarbourLeftEnd + sample::kHarbourRightEnd) / 2);
+    auto holdKey = [&](int key, float end) {
+      for (int i = 0; i < 200 && SceneX() != end; ++i) {
+        Send(p, kEventKeyDown, 0, 0, key);
+        Tick(p, 1);
+      }
+      Send(p, kEventKeyUp, 0, 0, key);
+      Tick(p, 60);  // the scene coasts to a stop against its end
+    };
+    auto holdArrow = [&](const char* button, float end) {
+      ASSERT_TRUE(Shown(button)) << button;
+      const TPoint at = Centre(button);
+      Send(p, kEventMouseMove, at.x, at.y);
+      Send(p, kEventLeftDown, at.x, at.y);
+      for (int i = 0; i < 200 && SceneX() != end; ++i) Tick(p, 1);
+      Send(p, kEventLeftUp, at.x, at.y);
+      Tick(p, 60);
+    };
+    struct Side {
+      int key;
+      const char* arrow;  // the arrow on the same side of the screen
+      float end;
+    };
+    const Side right{kRightArrow, "scrollLeft", sample::kHarbourRightEnd};
+    const Side left{kLeftArrow, "scrollRight", sample::kHarbourLeftEnd};
+    ASSERT_LT(Centre(right.arrow).x, 800);
+    ASSERT_GT(Centre(right.arrow).x, Centre(left.arrow).x);
+    for (const Side& side : {right, left, right}) {
+      holdKey(side.key, side.end);
+      EXPECT_FLOAT_EQ(SceneX(), side.end) << "the key " << std::hex << side.key;
+    }
+    for (const Side& side : {left, right}) {
+      holdArrow(side.arrow, side.end);
+      EXPECT_FLOAT_EQ(SceneX(), side.end) << "the arrow " << side.arrow;
+    }
+  });
+}
+
+}  // namespace
+
+namespace {
+
+// The cellar's flashlight under the pointer: Escape opens the options over the scene, whose
+// light and crosshair give way to the dialog; OK closes it with the pointer on the button, and
+// the light stands there at once with the crosshair, before the pointer moves again.
+TEST_F(InputAcrossScreensTest, TheFlashlightComesBackUnderThePointerWhenADialogOverItCloses) {
+  Play([&](TPlatform* p, QMGameManager& game) {
+    FirstPlayer(p, game, "Robin");
+    TWindowManager* wm = p->GetWindowManager();
+    wm->RunScriptString(wm->GetRoot(), "dofile('scripts/levels/cellar.lua')()");
+    ASSERT_TRUE(Until(p, [] { return Scene() != nullptr; })) << Log();
+    Watch(p, 1120);
+    Send(p, kEventMouseMove, 150, 120);
+    Tick(p, 2);
+    auto* light = dynamic_cast<QMFlashlight*>(Scene()->GetTool());
+    ASSERT_NE(light, nullptr) << "the cellar hands the player the flashlight";
+    auto spot = [&] {
+      const TMat3& m = light->GetLightSprite()->GetDrawState().transform;
+      return TPoint(static_cast<int>(m.m[2].x - light->GetOffset().x),
+                    static_cast<int>(m.m[2].y - light->GetOffset().y));
+    };
+    ASSERT_EQ(spot(), TPoint(150, 120));
+    ASSERT_FALSE(light->IsNormalCursor()) << "the crosshair over the scene";
+
+    Send(p, kEventKeyDown, 0, 0, 27);
+    Send(p, kEventKeyUp, 0, 0, 27);
+    ASSERT_TRUE(Until(p, [] { return Find<TOptions>("optionspanel") != nullptr; })) << Log();
+    const TPoint ok = Centre("ok");
+    ClickOn(p, "ok");
+    ASSERT_TRUE(Until(p, [] { return Scene() != nullptr; })) << Log();
+    Tick(p, 2);
+    EXPECT_EQ(spot(), ok) << "the light follows the pointer that closed the dialog";
+    EXPECT_FALSE(light->IsNormalCursor()) << "the crosshair is back";
+  });
+}
+
+}  // namespace
