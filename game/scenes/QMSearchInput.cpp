@@ -64,7 +64,18 @@ bool QMSearch::OnMouseMove(const TPoint& point) {
     }
   }
   if (HasTool()) {
-    if (TWindowManager* wm = TWindowManager::Instance()) wm->AddHoverWindow(this);
+    TWindowManager* wm = TWindowManager::Instance();
+    // A window standing over the scene (the Hint button) takes the pointer: the scene lets go
+    // of it as a hover window, so that the window's rollover and press reach it rather than
+    // the scene as a miss. The move goes on to that window.
+    if (IsCoveredAt(point)) {
+      if (wm && wm->IsHoverWindow(this)) {
+        wm->RemoveHoverWindow(this);
+        LeaveTool();
+      }
+      return false;
+    }
+    if (wm) wm->AddHoverWindow(this);
     MoveToolTo(point);
   }
   if (RuntimeSettings().debugMode) ShowDebugSpriteInfo(point);
@@ -75,6 +86,16 @@ bool QMSearch::OnMouseMove(const TPoint& point) {
   }
   mLastMousePos = point;
   return false;
+}
+
+bool QMSearch::IsCoveredAt(const TPoint& point) {
+  TWindow* parent = GetParent();
+  if (!parent) return false;
+  const TRect& r = GetRect();
+  TWindow* at = parent->FindChildAtPoint(TPoint(point.x + r.left, point.y + r.top), -1);
+  for (TWindow* w = at; w; w = w->GetParent())
+    if (w == this) return false;
+  return at != nullptr && at != parent;
 }
 
 bool QMSearch::OnMouseLeave() {

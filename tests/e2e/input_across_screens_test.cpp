@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "anim/KAnimProperties.h"
+#include "anim/KSpriteWindow.h"
+#include "anim/TTextSprite.h"
 #include "e2e/PlayThrough.h"
 #include "game/scenes/QMFlashlight.h"
 #include "game/scenes/QMSearch.h"
@@ -156,6 +158,45 @@ TEST_F(InputAcrossScreensTest, TheFlashlightComesBackUnderThePointerWhenADialogO
     Tick(p, 2);
     EXPECT_EQ(spot(), ok) << "the light follows the pointer that closed the dialog";
     EXPECT_FALSE(light->IsNormalCursor()) << "the crosshair is back";
+  });
+}
+
+}  // namespace
+
+namespace {
+
+float Luminance(const TColor& c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+
+// The "Look here!" that rises by the Hint button stands on a dark panel of its own, in the
+// scenes' bright colour, so it reads on the dusk sky, the study's wall and the cellar's dark
+// alike while it rises and fades.
+TEST_F(InputAcrossScreensTest, TheHintCaptionStandsOnAPanelThatReadsOnEveryScene) {
+  Play([&](TPlatform* p, QMGameManager& game) {
+    FirstPlayer(p, game, "Robin");
+    TWindowManager* wm = p->GetWindowManager();
+    for (const char* level : {"harbour", "study", "cellar"}) {
+      wm->RunScriptString(wm->GetRoot(),
+                          (std::string("dofile('scripts/levels/") + level + ".lua')()").c_str());
+      ASSERT_TRUE(Until(p, [] { return Scene() != nullptr; })) << level << "\n" << Log();
+      Watch(p, 1120);
+      Send(p, kEventMouseMove, 400, 300);
+      ClickOn(p, "hint");
+      Watch(p, 500);
+      ASSERT_NE(Scene()->GetAnimWindow(), nullptr) << level;
+      auto caption = boost::dynamic_pointer_cast<QMTextSprite>(
+          Scene()->GetAnimWindow()->GetSprite("hintnote"));
+      ASSERT_TRUE(caption) << level << ": the hint shows its caption\n" << Log();
+      if (std::getenv("HINT_FRAMES"))
+        Frame().SavePng(std::string(std::getenv("HINT_FRAMES")) + "/" + level + ".png");
+      const TColor& panel = caption->GetBackgroundColor();
+      EXPECT_GE(panel.a, 0.7f) << level << ": the text lies on a panel, not on the scene";
+      EXPECT_GE(Luminance(caption->GetTextColor()) - Luminance(panel), 0.5f)
+          << level << ": light text on a dark panel";
+      EXPECT_EQ(caption->GetText(), str("Look here!"));
+      Watch(p, 8000);  // the hint is over
+      wm->DoPopModal(level);
+      ASSERT_TRUE(Until(p, AtMenu)) << level;
+    }
   });
 }
 
