@@ -66,8 +66,8 @@ bool QMSearch::OnMouseMove(const TPoint& point) {
   if (HasTool()) {
     TWindowManager* wm = TWindowManager::Instance();
     // A window standing over the scene (the Hint button) takes the pointer: the scene lets go
-    // of it as a hover window, so that the window's rollover and press reach it rather than
-    // the scene as a miss. The move goes on to that window.
+    // of it as a hover window, so that the pointer's next events (the rollover, the press)
+    // reach that window rather than the scene, which would count the press as a miss.
     if (IsCoveredAt(point)) {
       if (wm && wm->IsHoverWindow(this)) {
         wm->RemoveHoverWindow(this);

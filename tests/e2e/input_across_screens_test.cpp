@@ -1,9 +1,7 @@
 // The player's input at the moments a screen changes, played through the sample game's real
 // scripts on the headless platform: a double click whose first click closes or replaces the
-// screen, the arrow keys beside the scene's own scroll arrows, and a search tool coming back
-// under the pointer after a dialog over its scene closes.
-#include <cstdlib>
-
+// screen, the arrow keys beside the scene's own scroll arrows, a search tool coming back under
+// the pointer after a dialog over its scene closes, and the hint pressed in every scene.
 #include "anim/KAnimProperties.h"
 #include "anim/KSpriteWindow.h"
 #include "anim/TTextSprite.h"
@@ -167,10 +165,10 @@ namespace {
 
 float Luminance(const TColor& c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
 
-// The "Look here!" that rises by the Hint button stands on a dark panel of its own, in the
-// scenes' bright colour, so it reads on the dusk sky, the study's wall and the cellar's dark
-// alike while it rises and fades.
-TEST_F(InputAcrossScreensTest, TheHintCaptionStandsOnAPanelThatReadsOnEveryScene) {
+// The Hint button answers the pointer coming from the scene, also where the scene holds a tool
+// under the pointer; the "Look here!" that rises by it stands on a dark panel of its own, so it
+// reads on the dusk sky, the study's wall and the cellar's dark alike as it rises and fades.
+TEST_F(InputAcrossScreensTest, TheHintAnswersInEverySceneAndItsCaptionReadsOnAPanel) {
   Play([&](TPlatform* p, QMGameManager& game) {
     FirstPlayer(p, game, "Robin");
     TWindowManager* wm = p->GetWindowManager();
@@ -186,8 +184,6 @@ TEST_F(InputAcrossScreensTest, TheHintCaptionStandsOnAPanelThatReadsOnEveryScene
       auto caption = boost::dynamic_pointer_cast<QMTextSprite>(
           Scene()->GetAnimWindow()->GetSprite("hintnote"));
       ASSERT_TRUE(caption) << level << ": the hint shows its caption\n" << Log();
-      if (std::getenv("HINT_FRAMES"))
-        Frame().SavePng(std::string(std::getenv("HINT_FRAMES")) + "/" + level + ".png");
       const TColor& panel = caption->GetBackgroundColor();
       EXPECT_GE(panel.a, 0.7f) << level << ": the text lies on a panel, not on the scene";
       EXPECT_GE(Luminance(caption->GetTextColor()) - Luminance(panel), 0.5f)
