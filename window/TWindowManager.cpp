@@ -1,6 +1,7 @@
 #include "window/TWindowManager.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "core/TPlatform.h"
@@ -419,6 +420,16 @@ void TWindowManager::HandleEvent(const TPlatformEvent& e) {
     case kEventMouseHover:
       mLastPointer = TPoint(e.x, e.y);
       mPointerSeen = true;
+      if (e.type == kEventLeftDown && IsSecondClickOnNewScreen(e, topHandle)) {
+        mSwallowRelease = true;
+        DrainMessages();
+        break;
+      }
+      if (e.type == kEventLeftUp && mSwallowRelease) {
+        mSwallowRelease = false;
+        DrainMessages();
+        break;
+      }
       RouteMouse(e, topHandle);
       DrainMessages();
       break;
@@ -427,6 +438,21 @@ void TWindowManager::HandleEvent(const TPlatformEvent& e) {
       if (TWindow* t = GetTopModal()) t->DispatchEvent(e, false);
       break;
   }
+}
+
+bool TWindowManager::IsSecondClickOnNewScreen(const TPlatformEvent& e, const TWindowHandle& top) {
+  const uint32_t now = GetTimer();
+  const TPoint at(e.x, e.y);
+  const bool second = mPressSeen && now - mPressTime < kDoubleClickMs &&
+                      std::abs(at.x - mPressPoint.x) <= kDoubleClickDistance &&
+                      std::abs(at.y - mPressPoint.y) <= kDoubleClickDistance &&
+                      !mPressModal.Refers(top.Get());
+  mPressModal = top;
+  mPressTime = now;
+  mPressPoint = at;
+  mPressSeen = true;
+  mSwallowRelease = false;
+  return second;
 }
 
 void TWindowManager::RouteMouse(const TPlatformEvent& e, const TWindowHandle& topHandle) {

@@ -25,6 +25,9 @@ class TWindowManager : public IRenderHost {
 public:
   static constexpr uint32_t kFrameInterval = 12;
   static constexpr uint32_t kBackgroundFrameInterval = 200;
+  // A second press this soon after the first and this near its point makes a double click.
+  static constexpr uint32_t kDoubleClickMs = 400;
+  static constexpr int kDoubleClickDistance = 4;
 
   TWindowManager();
   ~TWindowManager() override;
@@ -125,6 +128,9 @@ private:
   };
 
   void RouteMouse(const TPlatformEvent& e, const TWindowHandle& top);
+  // Records a press of the left button; true when it is the second click of a double click
+  // and the modal on top is not the one the first click went down on.
+  bool IsSecondClickOnNewScreen(const TPlatformEvent& e, const TWindowHandle& top);
   static void PauseClock(TWindow* w);
   static void StartClock(TWindow* w);
   // Takes w from its parent or from the manager's own windows; null when neither has it.
@@ -157,6 +163,14 @@ private:
   // to it, not to a screen its key-down opened.
   TWindowHandle mKeyDownModal;
   bool mKeyHeld = false;
+  // The last press of the left button: when, where, and the modal on top as it went down. The
+  // second click of a double click whose first click closed or replaced that modal belongs to
+  // the screen that is gone: neither its press nor its release reaches the one now on top.
+  TWindowHandle mPressModal;
+  uint32_t mPressTime = 0;
+  TPoint mPressPoint;
+  bool mPressSeen = false;
+  bool mSwallowRelease = false;
   IScriptHost* mScriptHost = nullptr;
   std::list<TMessage*> mMessages;
   std::list<std::unique_ptr<TMessageListener>> mListeners;

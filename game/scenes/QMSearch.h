@@ -95,7 +95,11 @@ public:
   bool OnMouseLeave() override;
   bool OnKeyDown(unsigned char key, int modifiers) override;
   bool OnKeyUp(unsigned char key) override;
-  void OnFocus(TWindow*) override {}
+  // The scene has the keys again, as when a dialog over it closed: a tool comes back under the
+  // pointer with its cursor at once, not at the pointer's next move.
+  void OnFocus(TWindow* previous) override;
+  // Whether another shown window lies over the scene at the point (scene coordinates).
+  bool IsCoveredAt(const TPoint& point);
   void SpareHook(void*) override { ResetCursor(); }
   void ResetCursor();
 

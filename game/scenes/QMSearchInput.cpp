@@ -64,7 +64,18 @@ bool QMSearch::OnMouseMove(const TPoint& point) {
     }
   }
   if (HasTool()) {
-    if (TWindowManager* wm = TWindowManager::Instance()) wm->AddHoverWindow(this);
+    TWindowManager* wm = TWindowManager::Instance();
+    // A window standing over the scene (the Hint button) takes the pointer: the scene lets go
+    // of it as a hover window, so that the pointer's next events (the rollover, the press)
+    // reach that window rather than the scene, which would count the press as a miss.
+    if (IsCoveredAt(point)) {
+      if (wm && wm->IsHoverWindow(this)) {
+        wm->RemoveHoverWindow(this);
+        LeaveTool();
+      }
+      return false;
+    }
+    if (wm) wm->AddHoverWindow(this);
     MoveToolTo(point);
   }
   if (RuntimeSettings().debugMode) ShowDebugSpriteInfo(point);
@@ -77,11 +88,32 @@ bool QMSearch::OnMouseMove(const TPoint& point) {
   return false;
 }
 
+bool QMSearch::IsCoveredAt(const TPoint& point) {
+  TWindow* parent = GetParent();
+  if (!parent) return false;
+  const TRect& r = GetRect();
+  TWindow* at = parent->FindChildAtPoint(TPoint(point.x + r.left, point.y + r.top), -1);
+  for (TWindow* w = at; w; w = w->GetParent())
+    if (w == this) return false;
+  return at != nullptr && at != parent;
+}
+
 bool QMSearch::OnMouseLeave() {
   if (!HasTool()) return false;
   if (TWindowManager* wm = TWindowManager::Instance()) wm->RemoveHoverWindow(this);
   ResetCursor();
   return true;
+}
+
+void QMSearch::OnFocus(TWindow*) {
+  if (!HasTool()) return;
+  TWindowManager* wm = TWindowManager::Instance();
+  TPoint pointer;
+  if (!wm || !wm->GetLastPointer(pointer) || wm->GetTopModal() != GetModalParent()) return;
+  TRect area;
+  GetScreenRect(area);
+  if (!area.Contains(pointer)) return;
+  OnMouseMove(TPoint(pointer.x - area.left, pointer.y - area.top));
 }
 
 void QMSearch::ResetCursor() {
@@ -92,10 +124,12 @@ bool QMSearch::OnKeyDown(unsigned char key, int) {
   if (!mInKeyDown && GuardPassed(mKeyStopwatch, kKeyGuardMs)) {
     mInKeyDown = true;
     TWindowHandle alive(this);
+    // The keys do what the arrows on their side of the screen do: the arrow at the right edge
+    // ("scrollLeft", which moves the picture left) brings the scene's right end into view.
     if (key == LowByte(kKeyRight)) {
-      ScrollRight();
-    } else if (key == LowByte(kKeyLeft)) {
       ScrollLeft();
+    } else if (key == LowByte(kKeyLeft)) {
+      ScrollRight();
     } else if (key == kEscape) {
       if (TWindowManager* wm = TWindowManager::Instance())
         wm->RunScriptString(this, "showOptions();");

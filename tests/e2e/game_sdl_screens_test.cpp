@@ -203,8 +203,8 @@ protected:
   static void FindObject(TPlatform* p, const sample::HiddenObject& o) {
     if (o.end != 0) {
       const bool toLeft = o.end < 0;
-      const SDL_Keycode key = toLeft ? SDLK_RIGHT : SDLK_LEFT;
-      const SDL_Scancode code = toLeft ? SDL_SCANCODE_RIGHT : SDL_SCANCODE_LEFT;
+      const SDL_Keycode key = toLeft ? SDLK_LEFT : SDLK_RIGHT;
+      const SDL_Scancode code = toLeft ? SDL_SCANCODE_LEFT : SDL_SCANCODE_RIGHT;
       const float stop = toLeft ? sample::kHarbourLeftEnd : sample::kHarbourRightEnd;
       for (int i = 0; i < 200 && SceneX() != stop; ++i) {
         PushKey(SDL_KEYDOWN, key, code, i > 0);

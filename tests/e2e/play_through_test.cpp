@@ -158,7 +158,7 @@ protected:
   // clicks the object's middle.
   static void FindObject(TPlatform* p, const HiddenObject& o) {
     if (o.end != 0) {
-      const int key = o.end < 0 ? kRightArrow : kLeftArrow;
+      const int key = o.end < 0 ? kLeftArrow : kRightArrow;
       const float stop = o.end < 0 ? sample::kHarbourLeftEnd : sample::kHarbourRightEnd;
       for (int i = 0; i < 200 && SceneX() != stop; ++i) {
         Send(p, kEventKeyDown, 0, 0, key);

@@ -324,3 +324,48 @@ TEST_F(WindowTest, AListenerRemovedByAnEarlierOneIsNotOfferedTheMessage) {
   mManager->DrainMessages();
   EXPECT_EQ(first->offers, 1);
 }
+
+// A first click that closes its screen (as a press that ends an intro, or a Play button) leaves
+// the screen beneath on top. A second press soon after and near the first is the second click
+// of a double click: it and its release press nothing there. Later, farther, or on the screen
+// that stayed, the press goes through.
+TEST_F(WindowTest, TheSecondClickOfADoubleClickReachesOnlyTheScreenItBeganOn) {
+  struct Case {
+    uint32_t gap;
+    int dx;
+    bool closes;
+    bool reachesBelow;
+    bool reachesFirst;
+  };
+  const Case cases[] = {
+      {100, 0, true, false, false},  {399, 4, true, false, false}, {400, 0, true, true, false},
+      {100, 5, true, true, false},   {100, -5, true, true, false}, {100, 0, false, false, true},
+      {1000, 0, false, false, true},
+  };
+  Probe* below = new Probe("below", &mJournal, 0, 0, 800, 600);
+  mScreen->AddChild(Own(below));
+  auto saw = [&](const char* line) {
+    return std::find(mJournal.begin(), mJournal.end(), line) != mJournal.end();
+  };
+  for (const Case& c : cases) {
+    const std::string label = std::to_string(c.gap) + " ms, " + std::to_string(c.dx) + " px";
+    DrawnModal* screen = new DrawnModal("screen", &mJournal);
+    mManager->PushModal(Own(screen));
+    Probe* first = new Probe("first", &mJournal, 0, 0, 800, 600);
+    screen->AddChild(Own(first));
+    if (c.closes) first->mOnDown = [&] { mManager->PopTopModal(); };
+    mManager->HandleEvent(MakeEvent(kEventLeftDown, 300, 200));
+    mManager->HandleEvent(MakeEvent(kEventLeftUp, 300, 200));
+    Advance(c.gap);
+    mJournal.clear();
+    mManager->HandleEvent(MakeEvent(kEventLeftDown, 300 + c.dx, 200 - c.dx));
+    mManager->HandleEvent(MakeEvent(kEventLeftUp, 300 + c.dx, 200 - c.dx));
+    const std::string at = std::to_string(300 + c.dx) + "," + std::to_string(200 - c.dx);
+    EXPECT_EQ(saw(("below: down " + at).c_str()), c.reachesBelow) << label;
+    EXPECT_EQ(saw(("below: up " + at).c_str()), c.reachesBelow) << label;
+    EXPECT_EQ(saw(("first: down " + at).c_str()), c.reachesFirst) << label;
+    if (!c.closes) mManager->PopTopModal();
+    Advance(1000);
+    mManager->HandleEvent(MakeEvent(kEventIdle));
+  }
+}

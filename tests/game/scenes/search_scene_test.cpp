@@ -264,7 +264,7 @@ TEST_F(SearchSceneTest, FindingEverythingCompletesEachLevelAndTheStoryGivesTheCa
   });
 }
 
-// Holding the left arrow key (auto-repeat every 30 ms) starts the scroll once; the scene then
+// Holding the right arrow key (auto-repeat every 30 ms) starts the scroll once; the scene then
 // speeds up by the level's acceleration each tick, and after the key is let go it coasts with
 // the velocity dampened each tick, the scene's x the truncated position.
 TEST_F(SearchSceneTest, ArrowKeysScrollThePanoramaByItsStepsAndTheButtonsSlideAtItsEnds) {
@@ -277,10 +277,10 @@ TEST_F(SearchSceneTest, ArrowKeysScrollThePanoramaByItsStepsAndTheButtonsSlideAt
     const float accel = 0.6f, maxV = 18, dampen = 0.88f;  // the level's "scrollProps"
     EXPECT_FLOAT_EQ(pano.acceleration, accel);
 
-    Send(p, kEventKeyDown, 0, 0, kLeftArrow);
+    Send(p, kEventKeyDown, 0, 0, kRightArrow);
     float v = 0, x = -800;
     for (int tick = 0; tick < 12; ++tick) {
-      if (tick % 2 == 0) Send(p, kEventKeyDown, 0, 0, kLeftArrow);  // auto-repeat
+      if (tick % 2 == 0) Send(p, kEventKeyDown, 0, 0, kRightArrow);  // auto-repeat
       Tick(p, 16);
       v -= accel;
       x += v;
@@ -290,7 +290,7 @@ TEST_F(SearchSceneTest, ArrowKeysScrollThePanoramaByItsStepsAndTheButtonsSlideAt
     }
     EXPECT_EQ(pano.direction, -1);
     EXPECT_FALSE(scene->IsScrollLeftArrowShown()) << "the first scroll retires the arrows";
-    Send(p, kEventKeyUp, 0, 0, kLeftArrow);
+    Send(p, kEventKeyUp, 0, 0, kRightArrow);
     for (int tick = 0; tick < 5; ++tick) {
       Tick(p, 16);
       v *= dampen;
@@ -300,7 +300,7 @@ TEST_F(SearchSceneTest, ArrowKeysScrollThePanoramaByItsStepsAndTheButtonsSlideAt
 
     // Scrolling on to the right end: the scene stops at -1600 and "scrollLeft" slides out.
     Tick(p, 160);
-    Send(p, kEventKeyDown, 0, 0, kLeftArrow);
+    Send(p, kEventKeyDown, 0, 0, kRightArrow);
     Tick(p, 2000);
     EXPECT_FLOAT_EQ(pano.position, -1600);
     EXPECT_FLOAT_EQ(SceneX(), -1600);
@@ -316,9 +316,9 @@ TEST_F(SearchSceneTest, ArrowKeysScrollThePanoramaByItsStepsAndTheButtonsSlideAt
     EXPECT_EQ(scene->GetHoverPoint(), TPoint(-1, -1));
 
     // Back the other way: the hidden button slides in again and rests where it started.
-    Send(p, kEventKeyUp, 0, 0, kLeftArrow);
+    Send(p, kEventKeyUp, 0, 0, kRightArrow);
     Tick(p, 160);
-    Send(p, kEventKeyDown, 0, 0, kRightArrow);
+    Send(p, kEventKeyDown, 0, 0, kLeftArrow);
     Tick(p, 1000);
     EXPECT_EQ(scene->GetScrollLeftState(), QMSearch::kAtRest);
     TWindow* button = scene->FindChild("scrollLeft", -1);
@@ -337,7 +337,7 @@ TEST_F(SearchSceneTest, LeavingTheLevelMidMoveOrMidScrollLeavesNothingRunning) {
       ASSERT_NE(Scene(), nullptr);
       if (scrolling) {
         Tick(p, 1000);
-        Send(p, kEventKeyDown, 0, 0, kLeftArrow);
+        Send(p, kEventKeyDown, 0, 0, kRightArrow);
         Tick(p, 160);
         ASSERT_EQ(Scene()->GetPanorama().direction, -1);
       } else {
