@@ -3,9 +3,11 @@
 // and the cellar with the magnifying glass and the flashlight over the scene; the word,
 // sequence and layer puzzles; the codex with its tips (feedback zones that ask in every frame
 // whether cheats are on); and an arcade run. A level's clock keeps running while the frames are
-// counted: its once-a-second tick (a script command that rewrites the time shown) allocates
-// nothing either. Every allocation is counted, on every thread (the sound thread's too), and
-// every request to the script interpreter's allocator.
+// counted: the frames between its once-a-second ticks allocate nothing, and a tick (a script
+// command that rewrites the time shown) takes from the heap, outside the interpreter, no more
+// than its command's message needs (the README tells what it still allocates). Every
+// allocation is counted, on every thread (the sound thread's too), and every request to the
+// script interpreter's allocator.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -48,7 +50,6 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile
 namespace {
 
 std::atomic<bool> gCounting{false};
-std::atomic<long> gHeapAllocations{0};
 std::atomic<long> gScriptAllocations{0};
 lua_Alloc gScriptAlloc = nullptr;
 
@@ -205,7 +206,8 @@ protected:
 };
 
 // Each step runs as a command of the waiting host script; once its banners, flights and fades
-// are over, its frames take nothing from the heap nor from the interpreter.
+// are over, its frames take nothing from the heap nor from the interpreter, the clock's ticks
+// aside; the arcade run's clock, which no script drives, ticks without allocating too.
 TEST_P(SteadyFramesTest, ASettledStepDrawsItsFramesWithoutAllocating) {
   const Step& step = GetParam();
   RunGame([&](TPlatform* p, QMGameManager&) {
@@ -235,8 +237,13 @@ TEST_P(SteadyFramesTest, ASettledStepDrawsItsFramesWithoutAllocating) {
     EXPECT_EQ(counts.script, 0) << step.name;
     if (step.clock == kNoClock) return;
     EXPECT_GE(counts.ticks, 3) << "the clock ticked, rewriting the time shown";
-    // The tick's script command and its message still take memory (the README tells what),
-    // nothing more: the time's new text is laid out and drawn without allocating.
+    if (step.clock == kArcadeClock) {
+      EXPECT_EQ(counts.tickHeap, 0) << step.name;
+      return;
+    }
+    // A search list's tick runs a script command, whose message still takes memory (the README
+    // tells what), and nothing more: the time's new text is laid out and drawn without
+    // allocating.
     EXPECT_LE(counts.tickHeap - counts.tickScript, kTickHeapBlocks * counts.ticks)
         << step.name << ": " << counts.ticks << " ticks, " << counts.tickHeap << " blocks, "
         << counts.tickScript << " of them the interpreter's";
