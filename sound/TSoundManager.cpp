@@ -64,8 +64,11 @@ bool TSoundManager::Init() {
                 unsigned(platform::audio::kErrUnsupported), "soundmanager", __LINE__);
       EngineLog("Sound: no audio device could be opened (%s); the game runs silent", error.c_str());
     } else {
-      EngineLog("Sound: audio device opened, %u Hz, 16-bit stereo",
-                unsigned(device->GetOutputRate()));
+      const platform::audio::OutputInfo out = device->GetOutputInfo();
+      EngineLog(
+          "Sound: audio device opened through SDL's \"%s\" driver, %u Hz, %u channels, %s "
+          "samples",
+          out.driver.c_str(), unsigned(out.rate), unsigned(out.channels), out.sampleFormat.c_str());
     }
   }
   return Init(std::move(device), true);

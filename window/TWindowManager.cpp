@@ -289,9 +289,19 @@ void TWindowManager::DeliverMessage(TMessage* m) {
   TWindow* target = m->GetTarget();
   if (!target) {
     // A listener may destroy any window, the focus window included: both are read afterwards.
-    std::vector<TMessageListener*> listeners;
+    std::vector<TMessageListener*> nested;
+    const bool outermost = !mOffering;
+    std::vector<TMessageListener*>& listeners = outermost ? mOffered : nested;
+    listeners.clear();
     for (const auto& l : mListeners) listeners.push_back(l.get());
-    for (TMessageListener* l : listeners) {
+    struct Offering {
+      bool& flag;
+      bool was;
+      ~Offering() { flag = was; }
+    } offering{mOffering, mOffering};
+    mOffering = true;
+    for (size_t i = 0; i < listeners.size(); ++i) {
+      TMessageListener* l = listeners[i];
       // An earlier listener may have removed (and destroyed) this one.
       if (std::none_of(mListeners.begin(), mListeners.end(),
                        [l](const auto& registered) { return registered.get() == l; }))

@@ -174,6 +174,10 @@ private:
   IScriptHost* mScriptHost = nullptr;
   std::list<TMessage*> mMessages;
   std::list<std::unique_ptr<TMessageListener>> mListeners;
+  // The listeners a message is being offered to, kept between messages so that offering one
+  // does not allocate; a message delivered while another is offered uses a list of its own.
+  std::vector<TMessageListener*> mOffered;
+  bool mOffering = false;
   bool mLocalised = false;
   std::unique_ptr<IWindowSoundSource> mSoundSource;
 };

@@ -110,11 +110,11 @@ int GameBench(TPlatform* p, const char*) {
   times.reserve(600);
   long allocations = 0, allocatingFrames = 0, mostInAFrame = 0;
   // The level's clock ticks once a second: its script call ("decrementGameTimer()", handed to
-  // the waiting level script as a command) and the message with the new time are new objects.
-  // Those frames are told apart by the time shown changing.
+  // the waiting level script as a command) and the message with the new time are new objects
+  // (the README tells which). Those frames are told apart by the time shown changing.
   const TText* clock = TText::Cast(wm->GetTopModal()->FindChild("timeText", -1));
   std::string shownTime = clock ? clock->GetText().CStr() : "";
-  long tickFrames = 0, otherAllocatingFrames = 0;
+  long tickFrames = 0, otherAllocatingFrames = 0, tickAllocations = 0;
   for (int i = 0; i < 600; ++i) {
     const long before = bench::Allocations();
     const auto start = Clock::now();
@@ -128,6 +128,7 @@ int GameBench(TPlatform* p, const char*) {
     const bool ticked = time != shownTime;
     shownTime = time;
     tickFrames += ticked;
+    if (ticked) tickAllocations += made;
     otherAllocatingFrames += made > 0 && !ticked;
   }
   std::sort(times.begin(), times.end());
@@ -139,6 +140,8 @@ int GameBench(TPlatform* p, const char*) {
   std::printf("%-52s %10ld (most in one: %ld)\n", "frames that allocated, of 600", allocatingFrames,
               mostInAFrame);
   std::printf("%-52s %10ld\n", "frames in which the level's clock ticked", tickFrames);
+  std::printf("%-52s %10.1f\n", "allocations per clock tick",
+              tickFrames ? double(tickAllocations) / double(tickFrames) : 0.0);
   std::printf("%-52s %10ld\n", "frames that allocated without a clock tick", otherAllocatingFrames);
   CloseTo(p, menu);
 

@@ -1,5 +1,5 @@
 // Start-up beside a bare SDL program: the game from its exec to the first frame it presents,
-// and idle_sdl_wait (SDL started, a window of the same size, one frame presented), each
+// and idle_sdl_wait (SDL started, a window of the game's 800x600, one frame presented), each
 // started RUNS times, the two taking turns so a busy spell on the machine falls on both. The
 // first present is seen by present_probe, loaded into both programs alike, which writes its
 // moment on the monotonic clock to a pipe; each figure is that moment less the one taken just
@@ -131,9 +131,12 @@ int main(int argc, char** argv) {
   env.push_back("LD_PRELOAD=" + probe);
   env.push_back("STARTUP_PROBE_FD=" + std::to_string(kProbeFd));
 
-  // The game opens its window full-screen on a first start; so does the bare program.
+  // The bare program opens a plain window of the game's size. Not a full-screen one: creating
+  // that, SDL waits for an answer from a window manager, which no virtual display gives, and
+  // the game does not wait so: its window is made hidden, set to its final mode and size, and
+  // only then shown.
   const std::vector<std::string> game = {argv[1], "-wd=" + folder, "--multiple"};
-  const std::vector<std::string> bare = {argv[2], "800", "600", "full"};
+  const std::vector<std::string> bare = {argv[2], "800", "600"};
   // A start of each first, not counted: the files both read come from the cache from then on,
   // and the game's first start writes its player files.
   const double warmGame = TimeToFirstPresent(game, env), warmBare = TimeToFirstPresent(bare, env);

@@ -97,6 +97,14 @@ public:
   virtual WaveFormat GetFormat() const = 0;
 };
 
+// What a device plays through: the driver that takes the mix, and the format it is handed in.
+struct OutputInfo {
+  std::string driver;  // empty when no driver takes the mix
+  uint32_t rate = 44100;
+  uint16_t channels = 2;
+  std::string sampleFormat = "signed 16-bit";
+};
+
 class IDevice {
 public:
   virtual ~IDevice() = default;
@@ -105,6 +113,9 @@ public:
   virtual Result CreateBuffer(const BufferDesc& desc, std::shared_ptr<IBuffer>& out) = 0;
   // Stereo 16-bit output rate of the mix.
   virtual uint32_t GetOutputRate() const = 0;
+  // The driver and the format the device obtained; by default no driver, and the mix's own
+  // stereo 16-bit format at the output rate.
+  virtual OutputInfo GetOutputInfo() const;
   // Every buffer loses its contents and stops, as when another program takes the device.
   virtual void LoseBuffers() = 0;
 };

@@ -19,6 +19,11 @@ TEST_F(SoundTest, DesktopDevicePlaysTheSampleMusicThroughSdlAndCloses) {
   auto device = platform::audio::OpenDesktopDevice(&error);
   ASSERT_TRUE(device) << error;
   EXPECT_STREQ(static_cast<platform::audio::sdl::Device*>(device.get())->GetDriverName(), "disk");
+  const platform::audio::OutputInfo out = device->GetOutputInfo();
+  EXPECT_EQ(out.driver, "disk");
+  EXPECT_EQ(out.rate, 44100u);
+  EXPECT_EQ(out.channels, 2u);
+  EXPECT_EQ(out.sampleFormat, "signed 16-bit little-endian");
 
   // The real clock drives SDL's driver; the manager runs its thread as in the game.
   platform::os::UseVirtualClock(false);
@@ -67,7 +72,9 @@ TEST_F(SoundTest, TheLogNamesTheAudioDeviceTheGameOpened) {
   unsetenv("SDL_DISKAUDIOFILE");
   unsetenv("SDL_AUDIODRIVER");
   std::string log = Log();
-  EXPECT_NE(log.find("Sound: audio device opened, 44100 Hz, 16-bit stereo"), std::string::npos)
+  EXPECT_NE(log.find("Sound: audio device opened through SDL's \"disk\" driver, 44100 Hz, 2 "
+                     "channels, signed 16-bit little-endian samples"),
+            std::string::npos)
       << log;
 }
 

@@ -561,10 +561,10 @@ void THwMiniVecDraw::Rasterise(const uint8_t* commands, size_t length, int xPhas
     while (n < needed) n *= 2;
     mHeads.assign(n, -1);
   }
-  std::vector<int> next(mEdges.size(), -1);
+  mNext.assign(mEdges.size(), -1);
   for (size_t i = mEdges.size(); i-- > 0;) {
     int h = mEdges[i].first - mLowSub;
-    next[i] = mHeads[size_t(h)];
+    mNext[i] = mHeads[size_t(h)];
     mHeads[size_t(h)] = int(i);
   }
 
@@ -577,7 +577,7 @@ void THwMiniVecDraw::Rasterise(const uint8_t* commands, size_t length, int xPhas
       row = FloorDiv4(s);
     }
     int& head = mHeads[size_t(s - mLowSub)];
-    for (int i = head; i >= 0; i = next[size_t(i)]) mActive.push_back(i);
+    for (int i = head; i >= 0; i = mNext[size_t(i)]) mActive.push_back(i);
     head = -1;
     float ys = float(s) + 0.5f;
     size_t kept = 0;

@@ -158,6 +158,8 @@ private:
   int mXPhase = 0, mYPhase = 0;
   std::vector<Edge> mEdges;
   std::vector<int> mHeads;
+  // Each edge's next in its bucket; kept between glyphs so that drawing one does not allocate.
+  std::vector<int> mNext;
   std::vector<int> mActive;
   int mLowSub = 0, mHighSub = 0;
   static constexpr int kCells = 3200;

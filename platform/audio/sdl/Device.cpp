@@ -2,7 +2,24 @@
 
 #include <SDL.h>
 
+#include <string>
+
 namespace platform::audio::sdl {
+
+namespace {
+
+// "signed 16-bit little-endian", "float 32-bit little-endian", "unsigned 8-bit", ...
+std::string DescribeFormat(SDL_AudioFormat format) {
+  const int bits = int(SDL_AUDIO_BITSIZE(format));
+  std::string text = SDL_AUDIO_ISFLOAT(format)    ? "float"
+                     : SDL_AUDIO_ISSIGNED(format) ? "signed"
+                                                  : "unsigned";
+  text += " " + std::to_string(bits) + "-bit";
+  if (bits > 8) text += SDL_AUDIO_ISBIGENDIAN(format) ? " big-endian" : " little-endian";
+  return text;
+}
+
+}  // namespace
 
 std::unique_ptr<Device> Device::Open(std::string* error) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -27,6 +44,10 @@ std::unique_ptr<Device> Device::Open(std::string* error) {
     return nullptr;
   }
   device->mDeviceId = id;
+  device->mObtained.driver = device->GetDriverName();
+  device->mObtained.rate = uint32_t(have.freq);
+  device->mObtained.channels = have.channels;
+  device->mObtained.sampleFormat = DescribeFormat(have.format);
   // SDL may read one callback's worth ahead of what the device reports as played.
   uint32_t aheadMs = uint32_t(have.samples) * 1000 / uint32_t(have.freq ? have.freq : 44100);
   device->SetWriteAheadMs(aheadMs + 10);
@@ -47,6 +68,8 @@ const char* Device::GetDriverName() const {
   const char* name = SDL_GetCurrentAudioDriver();
   return name ? name : "";
 }
+
+OutputInfo Device::GetOutputInfo() const { return mObtained; }
 
 void Device::Callback(void* self, uint8_t* stream, int bytes) {
   static_cast<Device*>(self)->Mix(reinterpret_cast<int16_t*>(stream), uint32_t(bytes) / 4);

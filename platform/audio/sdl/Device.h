@@ -18,12 +18,15 @@ public:
 
   // The name of the SDL audio driver in use ("pulseaudio", "dummy", "disk", ...).
   const char* GetDriverName() const;
+  // The driver SDL chose, and the rate, channels and sample format SDL opened the device with.
+  OutputInfo GetOutputInfo() const override;
 
 private:
   Device(uint32_t outputRate, uint32_t deviceId);
   static void Callback(void* self, uint8_t* stream, int bytes);
 
   uint32_t mDeviceId;
+  OutputInfo mObtained;
 };
 
 }  // namespace platform::audio::sdl
