@@ -40,12 +40,14 @@ cpu_us() {
   cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ ns += $1 } END { printf "%d", ns / 1000 }'
 }
 
-# Each thread of a process so far: its id, its CPU time in microseconds, how often it was
-# switched out (a wait that slept counts once) and its name, one line each.
+# Each thread of a process so far, in the order of their ids: its id, its CPU time in
+# microseconds, how often it went to sleep (being pre-empted by other programs is not counted)
+# and its name, one line each.
 threads() {
-  for t in /proc/"$1"/task/*; do
+  for id in $(ls /proc/"$1"/task 2>/dev/null | sort -n); do
+    t=/proc/$1/task/$id
     read -r ns _ 2>/dev/null <"$t/schedstat" || continue
-    switches=$(awk '/ctxt_switches/ { n += $2 } END { print n + 0 }' "$t/status" 2>/dev/null)
+    switches=$(awk '/^voluntary_ctxt_switches/ { n += $2 } END { print n + 0 }' "$t/status" 2>/dev/null)
     echo "${t##*/} $((ns / 1000)) ${switches:-0} $(cat "$t/comm" 2>/dev/null)"
   done
 }

@@ -19,15 +19,15 @@ std::set<std::string> ThreadIds() {
   return ids;
 }
 
-// How often a thread has been switched out so far: each sleep and each wake is one.
-long Switches(const std::string& tid) {
+// How often a thread has gone to sleep so far: each wait is one. Being pre-empted by other
+// programs (which a loaded machine does often) is counted apart, and left out here.
+long Sleeps(const std::string& tid) {
   std::ifstream status("/proc/self/task/" + tid + "/status");
   std::string line;
-  long total = 0;
   while (std::getline(status, line))
-    if (line.find("ctxt_switches:") != std::string::npos)
-      total += std::stol(line.substr(line.find(':') + 1));
-  return total;
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+      return std::stol(line.substr(line.find(':') + 1));
+  return -1;
 }
 
 }  // namespace
@@ -131,16 +131,17 @@ TEST_F(SoundThread, ThreadSleepsBetweenPassesAndStillRefillsInTime) {
   auto m = music->Play(false);
   ASSERT_TRUE(m);
   m->SetCallBack(&ends);
-  const long switches0 = Switches(thread);
+  const long sleeps0 = Sleeps(thread);
+  ASSERT_GE(sleeps0, 0) << "the thread's sleeps can be counted";
   for (int i = 0; i < 50 && ends.ends.empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     mManager->DispatchCallBacks();
   }
-  const long woke = Switches(thread) - switches0;
+  const long woke = Sleeps(thread) - sleeps0;
   std::vector<int16_t> mixed = mDevice->TakeMixed();
 
   EXPECT_EQ(ends.ends.size(), 1u) << "the end was heard";
-  // About two passes a second; a thread that wakes every 50 ms switches twenty times a second.
+  // About two passes a second; a thread that wakes every 50 ms sleeps twenty times a second.
   const double seconds = double(mixed.size() / 2) / 44100.0;
   EXPECT_LE(double(woke), 5.0 * seconds + 4.0)
       << "the sound thread woke " << woke << " times in " << seconds << " s";
