@@ -83,6 +83,7 @@ protected:
   static void SaveAndQuit(TPlatform* p) {
     Send(p, kEventKeyDown, 0, 0, kEscape);
     Send(p, kEventChar, 0, 0, kEscape);
+    Send(p, kEventKeyUp, 0, 0, kEscape);
     ASSERT_TRUE(Until(p, [] { return Shown("savequit"); })) << "the pause panel\n" << Log();
     ClickOn(p, "savequit");
     ASSERT_TRUE(Until(p, [] { return AtMenu() && Arcade() == nullptr; })) << Log();
@@ -151,9 +152,8 @@ TEST_F(ScoreTablesTest, EachModesScoreGoesToItsOwnTableAndOnlyForAPlayerWhoPlaye
     ClickOn(p, "play");
     ASSERT_TRUE(Until(p, [] { return Find<TChoosePlayer>("chooser") != nullptr; })) << Log();
     Tick(p, 4);
-    // The name goes into the field through its label: keys typed on the virtual display do
-    // not reach the field of a chooser opened from the menu (a matter of the chooser's own).
-    Host()->DoLuaString("SetLabel('newname', 'Robin') EnableWindow('create', true)");
+    // Typed at once: the chooser opens with its name field focused.
+    Type(p, "Robin");
     Tick(p, 2);
     ClickOn(p, "create");
     ASSERT_EQ(game.GetNumUsers(), 1) << Log();
