@@ -80,11 +80,14 @@ bool GameEventLoop(TPlatform* platform, QMGameManager* game, TWindowManager* wm)
   for (;;) {
     if (host && host->HasCoroutineFailed()) {
       // The main script is the game flow: once it has failed nothing is left to drive the
-      // game, so it ends as if the player had quit rather than sit on a frozen screen.
+      // game, so it ends as if the player had quit rather than sit on a frozen screen. Stopped
+      // because the player or the system asked to quit, it is that quit.
+      const bool quitAsked = host->Watch().HasStoppedForQuit();
       EngineLog("Main script \"%s\" stopped: %s; the game shuts down", kMainScript,
                 host->GetLastError().CStr());
+      host->Watch().Beat();
       host->DoFile("scripts/quitverify.lua");
-      return false;
+      return quitAsked;
     }
     TPlatformEvent event;
     platform->GetEvent(event);

@@ -45,9 +45,25 @@ bool QMGameManager::RunSavedGame(const str& text) {
   if (!host) return false;
   lua_State* L = host->GetState();
   const int top = lua_gettop(L);
+  // The saved state must come from this text: an earlier game's must not stand in for it.
+  lua_pushstring(L, kSavedStateGlobal);
+  lua_pushnil(L);
+  lua_rawset(L, LUA_GLOBALSINDEX);
+  TScriptWatch& watch = host->Watch();
+  watch.BeginBudget(kSavedGameBudget);
   bool ran = luaL_loadbuffer(L, text.CStr(), text.Length(), "saved game") == 0 &&
              lua_pcall(L, 0, 0, 0) == 0;
-  if (!ran) EngineLog("Lua Error: %s\n\twhen running the saved game", LuaToStr(L, -1).CStr());
+  if (watch.EndBudget()) {
+    EngineLog("The saved game ran past %ld instructions without ending", kSavedGameBudget);
+  } else if (!ran) {
+    EngineLog("Lua Error: %s\n\twhen running the saved game", LuaToStr(L, -1).CStr());
+  } else {
+    lua_pushstring(L, kSavedStateGlobal);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    ran = lua_istable(L, -1);
+    if (!ran)
+      EngineLog("The saved game ran but left no saved state (no table \"%s\")", kSavedStateGlobal);
+  }
   lua_settop(L, top);
   return ran;
 }
