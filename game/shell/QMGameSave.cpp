@@ -54,6 +54,7 @@ bool QMGameManager::RunSavedGame(const str& text) {
   bool ran = luaL_loadbuffer(L, text.CStr(), text.Length(), "saved game") == 0 &&
              lua_pcall(L, 0, 0, 0) == 0;
   if (watch.EndBudget()) {
+    ran = false;
     EngineLog("The saved game ran past %ld instructions without ending", kSavedGameBudget);
   } else if (!ran) {
     EngineLog("Lua Error: %s\n\twhen running the saved game", LuaToStr(L, -1).CStr());

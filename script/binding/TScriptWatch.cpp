@@ -83,7 +83,7 @@ const char* TScriptWatch::Look(lua_State* L, long spent) {
       return mStopping = "ran past its instruction budget";
     }
   }
-  if (mRun >= kLongRun && !mLongRunNamed) {
+  if (mRun >= mLongRun && !mLongRunNamed) {
     mLongRunNamed = true;
     EngineLog("Script %s has run %ld instructions without ending; nothing is shown meanwhile",
               Where(L).CStr(), mRun);
@@ -111,6 +111,8 @@ void TScriptWatch::OnCount(lua_State* L, lua_Debug*) {
   const str where = Where(L);
   if (!wasStopping) EngineLog("Script %s %s", where.CStr(), reason);
   lua_sethook(L, &TScriptWatch::OnCount, LUA_MASKCOUNT, 1);
+  // The main thread too: a coroutine's error returns into its resumer, which must not go on.
+  if (L != watch->mState) lua_sethook(watch->mState, &TScriptWatch::OnCount, LUA_MASKCOUNT, 1);
   lua_pushstring(L, str::Format("%s: %s", where.CStr(), reason).CStr());
   lua_error(L);
 }

@@ -36,8 +36,8 @@ public:
   void SetQuitCheck(std::function<bool()> check) { mQuitCheck = std::move(check); }
   // True once a quit request has stopped a script.
   bool HasStoppedForQuit() const { return mStoppedForQuit; }
-  // The instructions counted since the last beat (to the hook's step).
-  long GetRunLength() const { return mRun; }
+  // The bound past which a run is named in the log (kLongRun unless changed).
+  void SetLongRunBound(long instructions) { mLongRun = instructions; }
 
   // What runs until EndBudget may spend that many instructions; past them every instruction
   // raises an error until EndBudget. EndBudget answers whether the budget was spent.
@@ -52,6 +52,7 @@ private:
   lua_State* mState;
   std::function<bool()> mQuitCheck;
   long mRun = 0;
+  long mLongRun = kLongRun;
   long mBudget = -1;  // below 0: no budget
   bool mBudgetSpent = false;
   bool mQuitRequested = false;
