@@ -158,7 +158,17 @@ int GameMain(TPlatform* platform, const char*) {
 
   // Without its main script the game has nothing to run: straight to the shutdown. A game that
   // ended that way, or by its main script failing, tells whoever started it with a non-zero exit.
-  const bool ranToQuit = RegisterGameTypes(wm) && GameEventLoop(platform, game, wm);
+  bool ranToQuit = false;
+  if (RegisterGameTypes(wm)) {
+    ranToQuit = GameEventLoop(platform, game, wm);
+  } else if (TWindowScript* host = TWindowScript::Of(wm);
+             host && host->Watch().HasStoppedForQuit()) {
+    // The player or the system asked to quit while the game flow was starting: that quit, as
+    // the loop takes one.
+    host->Watch().Beat();
+    host->DoFile("scripts/quitverify.lua");
+    ranToQuit = true;
+  }
 
   ReleaseStringTableCache();
   if (game && !RuntimeSettings().disableSave) game->SaveGame();

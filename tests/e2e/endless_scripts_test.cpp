@@ -16,6 +16,7 @@
 
 #include "assets/TPrefs.h"
 #include "e2e/PlayThrough.h"
+#include "game/shell/GameMain.h"
 
 namespace {
 
@@ -35,16 +36,14 @@ protected:
     WithPrefs([&](TPrefs& prefs) { text = prefs.GetString("usergamedata", "", user).CStr(); });
     return text;
   }
-  // A run of the game as the program runs it, in which the system or the player asks to quit
-  // from outside, again and again, from before the game flow starts (which plays the intro at
-  // once) until it has come back; whether the run ended as a quit does.
-  bool PlayAskingToQuit(const std::function<void(TPlatform*)>& askToQuit) {
+  // A run of the program's game, in which the system or the player asks to quit from outside,
+  // again and again, from its start (the game flow plays the intro at once) until the game has
+  // come back; the program's exit code.
+  int PlayAskingToQuit(const std::function<void(TPlatform*)>& askToQuit) {
     SetGameSettings();
-    bool quit = false;
+    int code = -1;
     Run("--multiple", [&](TPlatform* p) {
       sLogPath = GetLogFilePath().CStr();
-      CreateGameManager();
-      TWindowManager* wm = p->GetWindowManager();
       std::atomic<bool> done{false};
       std::thread asker([&] {
         for (int i = 0; i < 400 && !done.load(); ++i) {
@@ -52,16 +51,11 @@ protected:
           std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
       });
-      RegisterGameTypes(wm);
+      code = GameMain(p, "");
       done.store(true);
       asker.join();
-      QMGameManager& game = *QMGameManager::Instance();
-      quit = GameEventLoop(p, &game, wm);
-      if (!RuntimeSettings().disableSave) game.SaveGame();
-      CloseAllModals(p, wm);
-      DestroyGameManager();
     });
-    return quit;
+    return code;
   }
   // A first run makes the player Ann and saves her game; her number.
   int MakePlayer() {
@@ -155,7 +149,7 @@ TEST_F(EndlessScriptsTest, AGameScriptInAnEndlessLoopIsStoppedByAQuitAndTheGameQ
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_TRUE(PlayAskingToQuit(c.askToQuit)) << "the game ends as a quit does\n" << Log();
+    EXPECT_EQ(PlayAskingToQuit(c.askToQuit), 0) << "the game ends as a quit does\n" << Log();
     EXPECT_TRUE(Logged(stopped)) << Log();
     EXPECT_TRUE(Logged("Script assets/scripts/ui/intro.lua:" + std::to_string(line))) << Log();
     EXPECT_EQ(StoredGame(ann), saved) << "the player's game is kept as it was";
