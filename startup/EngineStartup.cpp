@@ -55,6 +55,25 @@ TXmlNode* RootElement(TXmlNode& document) {
   return nullptr;
 }
 
+// Asked by the script watch while a script runs long: a close of the window (the player's, or a
+// termination signal turned into one) or a quit message already waiting. A close found here is
+// left as the loop's pending request, so the game quits as usual once the script has stopped.
+bool QuitIsWaiting(TPlatformData& p) {
+  if (p.mCloseRequest) return true;
+  platform::window::IWindow* window = p.GetWindow();
+  if (!window) return false;
+  platform::window::Message m;
+  if (window->PeekMessage(m, platform::window::WM_CLOSE)) {
+    p.mCloseRequest = true;
+    return true;
+  }
+  if (window->PeekMessage(m, platform::window::WM_QUIT)) {
+    window->PostMessage(m);
+    return true;
+  }
+  return false;
+}
+
 // Each child element of "settings" becomes a setting named after it, valued by its text.
 // "settings" is the root element or a child of it.
 void ReadSettingsFile(const char* name) {
@@ -101,7 +120,9 @@ TPlatform::TPlatform(TPlatformData* data) : mData(data) {
   SetConfig(kConfigTextureMemoryMax, "100000000");
   SetConfig(kConfigUtf8ModeInit, GetConfig(kConfigUtf8Mode, str()));
   mData->mRandom.ReseedFromCrtRand();
-  mData->mWindowManager->SetScriptHost(new TWindowScript());
+  auto* host = new TWindowScript();
+  host->Watch().SetQuitCheck([data] { return QuitIsWaiting(*data); });
+  mData->mWindowManager->SetScriptHost(host);
   RegisterOnlineWindows(mData->mWindowManager);
   SetPlatformConfigHook(&ApplyPlatformSetting);
   SetConfig(kConfigComputerId, MakeComputerId());

@@ -103,6 +103,8 @@ void TPlatform::GetEvent(TPlatformEvent& event) {
   TPlatformData& p = *mData;
   IWindow* window = p.GetWindow();
   platform::host::IHostWindow* host = p.GetHostWindow();
+  // Each pass of the loop ends what the scripts ran before it.
+  if (TWindowScript* script = TWindowScript::Of(p.mWindowManager)) script->Watch().Beat();
 
   if ((IsZylomMode() || HasPqOption()) && host && !host->IsWindow()) {
     SetEvent(event, kEventQuit);

@@ -80,11 +80,14 @@ bool GameEventLoop(TPlatform* platform, QMGameManager* game, TWindowManager* wm)
   for (;;) {
     if (host && host->HasCoroutineFailed()) {
       // The main script is the game flow: once it has failed nothing is left to drive the
-      // game, so it ends as if the player had quit rather than sit on a frozen screen.
+      // game, so it ends as if the player had quit rather than sit on a frozen screen. Stopped
+      // because the player or the system asked to quit, it is that quit.
+      const bool quitAsked = host->Watch().HasStoppedForQuit();
       EngineLog("Main script \"%s\" stopped: %s; the game shuts down", kMainScript,
                 host->GetLastError().CStr());
+      host->Watch().Beat();
       host->DoFile("scripts/quitverify.lua");
-      return false;
+      return quitAsked;
     }
     TPlatformEvent event;
     platform->GetEvent(event);
@@ -155,7 +158,17 @@ int GameMain(TPlatform* platform, const char*) {
 
   // Without its main script the game has nothing to run: straight to the shutdown. A game that
   // ended that way, or by its main script failing, tells whoever started it with a non-zero exit.
-  const bool ranToQuit = RegisterGameTypes(wm) && GameEventLoop(platform, game, wm);
+  bool ranToQuit = false;
+  if (RegisterGameTypes(wm)) {
+    ranToQuit = GameEventLoop(platform, game, wm);
+  } else if (TWindowScript* host = TWindowScript::Of(wm);
+             host && host->Watch().HasStoppedForQuit()) {
+    // The player or the system asked to quit while the game flow was starting: that quit, as
+    // the loop takes one.
+    host->Watch().Beat();
+    host->DoFile("scripts/quitverify.lua");
+    ranToQuit = true;
+  }
 
   ReleaseStringTableCache();
   if (game && !RuntimeSettings().disableSave) game->SaveGame();

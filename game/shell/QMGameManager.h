@@ -105,6 +105,9 @@ public:
   static str UserFileName(const str& userName);
   // Where a saved game that could not be run is kept in the player's record.
   static constexpr const char* kDamagedGameKey = "usergamedata.damaged";
+  // Instructions a saved game may run. A real one assigns a table of the game's progress in a
+  // few thousand at most; past the budget it is taken for one that never ends.
+  static constexpr long kSavedGameBudget = 20000000;
 
   TPrefs& GetPrefs() { return mPrefs; }
   THwHiscores& GetHiscores() { return mHiscores; }

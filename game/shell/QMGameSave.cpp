@@ -40,14 +40,83 @@ void QMGameManager::RestoreGame() {
   CallScript("QMGameState_new");
 }
 
+namespace {
+
+// Runs the chunk on top of the stack within the saved game's budget; false (logged) when it
+// fails or never ends.
+bool RunBudgeted(TScriptWatch& watch, lua_State* L, const char* name) {
+  watch.BeginBudget(QMGameManager::kSavedGameBudget);
+  bool ran = lua_pcall(L, 0, 0, 0) == 0;
+  if (watch.EndBudget()) {
+    ran = false;
+    EngineLog("The %s ran past %ld instructions without ending", name,
+              QMGameManager::kSavedGameBudget);
+  } else if (!ran) {
+    EngineLog("Lua Error: %s\n\twhen running the %s", LuaToStr(L, -1).CStr(), name);
+  }
+  return ran;
+}
+
+// The globals that hold the game's saved state: those the fresh game's text (the global record's,
+// which the scripts write at every start) sets to tables. The text runs in a table of its own, so
+// the game's globals stay as they are.
+std::vector<str> SavedStateGlobals(TScriptWatch& watch, lua_State* L, const str& fresh) {
+  std::vector<str> names;
+  const int top = lua_gettop(L);
+  if (fresh.IsEmpty() || luaL_loadbuffer(L, fresh.CStr(), fresh.Length(), "fresh game") != 0) {
+    lua_settop(L, top);
+    return names;
+  }
+  lua_newtable(L);  // what the text sets
+  lua_newtable(L);  // what it reads comes from the globals
+  lua_pushstring(L, "__index");
+  lua_pushvalue(L, LUA_GLOBALSINDEX);
+  lua_rawset(L, -3);
+  lua_setmetatable(L, -2);
+  const int set = lua_gettop(L);
+  lua_pushvalue(L, set);
+  lua_setfenv(L, set - 1);
+  lua_pushvalue(L, set - 1);
+  if (RunBudgeted(watch, L, "fresh game")) {
+    lua_pushnil(L);
+    while (lua_next(L, set) != 0) {
+      if (lua_type(L, -2) == LUA_TSTRING && lua_istable(L, -1))
+        names.push_back(str(lua_tostring(L, -2)));
+      lua_pop(L, 1);
+    }
+  }
+  lua_settop(L, top);
+  return names;
+}
+
+}  // namespace
+
 bool QMGameManager::RunSavedGame(const str& text) {
   TWindowScript* host = TWindowScript::Of(TWindowManager::Instance());
   if (!host) return false;
   lua_State* L = host->GetState();
+  TScriptWatch& watch = host->Watch();
   const int top = lua_gettop(L);
-  bool ran = luaL_loadbuffer(L, text.CStr(), text.Length(), "saved game") == 0 &&
-             lua_pcall(L, 0, 0, 0) == 0;
+  const std::vector<str> state =
+      SavedStateGlobals(watch, L, mPrefs.GetString("usergamedata", "", -1));
+  // The saved state must come from this text: an earlier game's must not stand in for it.
+  for (const str& name : state) {
+    lua_pushstring(L, name.CStr());
+    lua_pushnil(L);
+    lua_rawset(L, LUA_GLOBALSINDEX);
+  }
+  bool ran = luaL_loadbuffer(L, text.CStr(), text.Length(), "saved game") == 0;
   if (!ran) EngineLog("Lua Error: %s\n\twhen running the saved game", LuaToStr(L, -1).CStr());
+  ran = ran && RunBudgeted(watch, L, "saved game");
+  for (size_t i = 0; ran && i < state.size(); ++i) {
+    lua_pushstring(L, state[i].CStr());
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    ran = lua_istable(L, -1);
+    lua_pop(L, 1);
+    if (!ran)
+      EngineLog("The saved game ran but left no saved state (\"%s\" is not a table)",
+                state[i].CStr());
+  }
   lua_settop(L, top);
   return ran;
 }

@@ -18,7 +18,7 @@
 extern const unsigned char kScreenInitChunk[];
 extern const unsigned long kScreenInitChunkSize;
 
-TWindowScript::TWindowScript(lua_State* L) : TScript(L) {
+TWindowScript::TWindowScript(lua_State* L) : TScript(L), mWatch(mState) {
   // A state passed in may be in use: whatever the set-up leaves goes, nothing below it.
   int top = lua_gettop(mState);
   BindLibrary();

@@ -10,6 +10,7 @@
 
 #include "core/str.h"
 #include "script/binding/TScript.h"
+#include "script/binding/TScriptWatch.h"
 #include "window/IScriptHost.h"
 #include "window/TWindow.h"
 
@@ -61,6 +62,9 @@ public:
   // The running window manager's script, and its state: null without either.
   static TWindowScript* Current();
   static lua_State* CurrentState();
+
+  // The watch over the scripts' runs: beaten by the program's loop, asked about quits.
+  TScriptWatch& Watch() { return mWatch; }
 
   TTask* AsTask() override { return this; }
   lua_State* ScriptState() const override { return GetState(); }
@@ -142,4 +146,5 @@ private:
   TWindowCreationObserver* mObserver = nullptr;
   bool mLocalised = false;
   TWindowManager* mManager = nullptr;
+  TScriptWatch mWatch;
 };

@@ -484,21 +484,25 @@ TEST_F(GameShellTest, ASavedGameThatCannotRunIsKeptBeforeThePlayerStartsAfresh) 
   const Case cases[] = {
       {"one flipped byte: no longer Lua", "gState = { n ? 6 }"},
       {"runs into an error", "gState = { n = 6 } gState.x.y = 1"},
+      {"one flipped byte: sets another global", "gStatf = { n = 6 }"},
+      {"never ends", "gState = { n = 6 } while true do end"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RunGame([&](QMGameManager& g) {
-      g.CreateNewUser("Ann");
-      g.GetPrefs().SetString("usergamedata", c.stored, 0, true);
+      // Each run may find the players of the run before: Ann is the one made now.
+      const int ann = g.CreateNewUser("Ann");
+      g.ResetUser();  // as every start does: the fresh game's text tells what the state is
+      g.GetPrefs().SetString("usergamedata", c.stored, ann, true);
       Lua(nullptr, "gState.n = 2");
       const double restores = Number("restores");
       g.RestoreGame();
       EXPECT_EQ(Number("restores"), restores + 1) << "the player starts afresh";
       EXPECT_EQ(Number("gState.n"), 0);
       g.SaveGame();
-      EXPECT_EQ(std::string(g.GetPrefs().GetString("usergamedata", "", 0).CStr()),
+      EXPECT_EQ(std::string(g.GetPrefs().GetString("usergamedata", "", ann).CStr()),
                 "gState = { n = 0 }");
-      EXPECT_EQ(std::string(g.GetPrefs().GetString(QMGameManager::kDamagedGameKey, "", 0).CStr()),
+      EXPECT_EQ(std::string(g.GetPrefs().GetString(QMGameManager::kDamagedGameKey, "", ann).CStr()),
                 c.stored);
     });
   }

@@ -1,0 +1,118 @@
+#include "script/binding/TScriptWatch.h"
+
+#include "core/EngineLog.h"
+#include "script/LuaApi.h"
+#include "script/LuaState.h"
+
+namespace {
+
+// The registry key under which a state keeps its watch.
+const char kWatchKey = 0;
+
+// New threads run under the same watch as the thread that makes them.
+void PassOnTheHook(lua_State* L, lua_State* thread) {
+  lua_sethook(thread, lua_gethook(L), LUA_MASKCOUNT, TScriptWatch::kInstructionsPerLook);
+}
+
+// The running script's file and line, as an error message names them.
+str Where(lua_State* L) {
+  lua_Debug ar;
+  if (lua_getstack(L, 0, &ar) && lua_getinfo(L, "Sl", &ar)) {
+    if (ar.currentline > 0) return str::Format("%s:%d", ar.short_src, ar.currentline);
+    return str(ar.short_src);
+  }
+  return str("(unknown script)");
+}
+
+}  // namespace
+
+TScriptWatch::TScriptWatch(lua_State* L) : mState(L) {
+  lua_pushlightuserdata(L, const_cast<char*>(&kWatchKey));
+  lua_pushlightuserdata(L, this);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+  lua_sethook(L, &TScriptWatch::OnCount, LUA_MASKCOUNT, kInstructionsPerLook);
+  G(L)->threadcreated = PassOnTheHook;
+}
+
+TScriptWatch::~TScriptWatch() {
+  lua_State* L = mState;
+  if (Of(L) != this) return;
+  G(L)->threadcreated = nullptr;
+  lua_sethook(L, nullptr, 0, 0);
+  lua_pushlightuserdata(L, const_cast<char*>(&kWatchKey));
+  lua_pushnil(L);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+TScriptWatch* TScriptWatch::Of(lua_State* L) {
+  if (!L) return nullptr;
+  lua_pushlightuserdata(L, const_cast<char*>(&kWatchKey));
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  TScriptWatch* watch =
+      lua_islightuserdata(L, -1) ? static_cast<TScriptWatch*>(lua_touserdata(L, -1)) : nullptr;
+  lua_pop(L, 1);
+  return watch;
+}
+
+void TScriptWatch::Beat() {
+  mRun = 0;
+  mLongRunNamed = false;
+  if (mBudget < 0) mStopping = nullptr;
+}
+
+void TScriptWatch::BeginBudget(long instructions) {
+  mBudget = instructions > 0 ? instructions : 0;
+  mBudgetSpent = false;
+}
+
+bool TScriptWatch::EndBudget() {
+  const bool spent = mBudgetSpent;
+  mBudget = -1;
+  mBudgetSpent = false;
+  if (spent) mStopping = nullptr;
+  return spent;
+}
+
+const char* TScriptWatch::Look(lua_State* L, long spent) {
+  mRun += spent;
+  if (mStopping) return mStopping;
+  if (mBudget >= 0) {
+    mBudget = mBudget > spent ? mBudget - spent : 0;
+    if (mBudget == 0) {
+      mBudgetSpent = true;
+      return mStopping = "ran past its instruction budget";
+    }
+  }
+  if (mRun >= mLongRun && !mLongRunNamed) {
+    mLongRunNamed = true;
+    EngineLog("Script %s has run %ld instructions without ending; nothing is shown meanwhile",
+              Where(L).CStr(), mRun);
+  }
+  // A run under a budget ends by itself; stopped for a quit it would count as a failed one.
+  if (mBudget < 0 && mRun >= kQuitLookAfter && mQuitCheck && mQuitCheck()) {
+    mStoppedForQuit = true;
+    return mStopping = "stopped: the game is quitting";
+  }
+  return nullptr;
+}
+
+void TScriptWatch::OnCount(lua_State* L, lua_Debug*) {
+  TScriptWatch* watch = Of(L);
+  if (!watch) return;
+  const long spent = lua_gethookcount(L);
+  const bool wasStopping = watch->mStopping != nullptr;
+  const char* reason = watch->Look(L, spent);
+  if (!reason) {
+    // A thread that raised the error at every instruction goes back to its usual step.
+    if (spent != kInstructionsPerLook)
+      lua_sethook(L, &TScriptWatch::OnCount, LUA_MASKCOUNT, kInstructionsPerLook);
+    return;
+  }
+  const str where = Where(L);
+  if (!wasStopping) EngineLog("Script %s %s", where.CStr(), reason);
+  lua_sethook(L, &TScriptWatch::OnCount, LUA_MASKCOUNT, 1);
+  // The main thread too: a coroutine's error returns into its resumer, which must not go on.
+  if (L != watch->mState) lua_sethook(watch->mState, &TScriptWatch::OnCount, LUA_MASKCOUNT, 1);
+  lua_pushstring(L, str::Format("%s: %s", where.CStr(), reason).CStr());
+  lua_error(L);
+}

@@ -1,0 +1,64 @@
+// A watch over the scripts of one Lua state: a count hook that every thread of the state
+// carries. What the scripts run between two beats of the program's loop is one run. A run that
+// goes on past a long bound is named in the log; a run that goes on while the program has been
+// asked to quit is stopped with an error naming its script and line; a run given a budget (a
+// saved game) is stopped once it has spent it.
+#pragma once
+
+#include <functional>
+
+#include "core/str.h"
+
+struct lua_State;
+
+class TScriptWatch {
+public:
+  // Instructions between two looks of the hook.
+  static constexpr long kInstructionsPerLook = 10000;
+  // A run this long starts asking whether the program is to quit: a frame's scripts end long
+  // before, so an ordinary run never looks at the window's messages.
+  static constexpr long kQuitLookAfter = 1000000;
+  // A run this long is named in the log: some seconds of work without a frame shown.
+  static constexpr long kLongRun = 200000000;
+
+  // Puts the hook on the state's main thread and on every thread it makes from now on.
+  explicit TScriptWatch(lua_State* L);
+  ~TScriptWatch();
+  TScriptWatch(const TScriptWatch&) = delete;
+  TScriptWatch& operator=(const TScriptWatch&) = delete;
+
+  // The watch of the state L (or of a thread of it); null when it has none.
+  static TScriptWatch* Of(lua_State* L);
+
+  // The program's loop has come round: what runs from here on is a new run.
+  void Beat();
+  // Asked, once a run has gone on long, whether the program has been asked to quit.
+  void SetQuitCheck(std::function<bool()> check) { mQuitCheck = std::move(check); }
+  // True once a quit request has stopped a script.
+  bool HasStoppedForQuit() const { return mStoppedForQuit; }
+  // The bound past which a run is named in the log (kLongRun unless changed).
+  void SetLongRunBound(long instructions) { mLongRun = instructions; }
+
+  // What runs until EndBudget may spend that many instructions; past them every instruction
+  // raises an error until EndBudget. EndBudget answers whether the budget was spent.
+  void BeginBudget(long instructions);
+  bool EndBudget();
+
+private:
+  static void OnCount(lua_State* L, struct lua_Debug* ar);
+  // Counts what was run; the reason to stop the running script, or null.
+  const char* Look(lua_State* L, long spent);
+
+  lua_State* mState;
+  std::function<bool()> mQuitCheck;
+  long mRun = 0;
+  long mLongRun = kLongRun;
+  long mBudget = -1;  // below 0: no budget
+  bool mBudgetSpent = false;
+  bool mQuitRequested = false;
+  bool mStoppedForQuit = false;
+  bool mLongRunNamed = false;
+  // Set once a script has been stopped: the hook then raises the error at every instruction,
+  // so a script that catches it cannot go on.
+  const char* mStopping = nullptr;
+};

@@ -1,0 +1,97 @@
+// The watch over the host's scripts: a budget that stops a run however it hides its loop, a
+// quit asked for while a script runs that stops it with its file and line, and the log line for
+// a run past the long bound. Ordinary runs never look at the quit.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "BindingTestSupport.h"
+#include "script/LuaAux.h"
+
+namespace {
+
+class ScriptWatchTest : public BindingTest {
+protected:
+  // Runs the text as a chunk of that name on the host's state; its status and error.
+  int Call(const std::string& text, const char* name, std::string* error = nullptr) {
+    const int top = lua_gettop(L);
+    int status = luaL_loadbuffer(L, text.c_str(), text.size(), name);
+    if (status == 0) status = lua_pcall(L, 0, 0, 0);
+    if (status != 0 && error && lua_isstring(L, -1)) *error = lua_tostring(L, -1);
+    lua_settop(L, top);
+    return status;
+  }
+  TScriptWatch& Watch() { return mHost->Watch(); }
+};
+
+TEST_F(ScriptWatchTest, ABudgetStopsARunHoweverItHidesItsLoopAndTheNextRunGoesOn) {
+  struct Case {
+    const char* what;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"a plain loop", "while true do end"},
+      {"a loop that catches the error",
+       "while true do pcall(function() while true do end end) end"},
+      {"a loop in a coroutine it makes",
+       "local co = coroutine.create(function() while true do end end) "
+       "local ok = coroutine.resume(co) if not ok then gResumed = 'failed' end"},
+      {"recursion without end", "local function f() return f() end f()"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Watch().BeginBudget(200000);
+    std::string error;
+    const int status = Call(c.text, "=saved", &error);
+    EXPECT_TRUE(Watch().EndBudget());
+    EXPECT_NE(status, 0);
+    EXPECT_NE(error.find("ran past its instruction budget"), std::string::npos) << error;
+    // The stop does not linger: the next run is not cut short.
+    EXPECT_EQ(Call("local n = 0 for i = 1, 300000 do n = n + 1 end gCounted = n", "=next"), 0);
+    EXPECT_EQ(Number("gCounted"), 300000);
+  }
+  // A run within its budget ends as usual.
+  Watch().BeginBudget(200000);
+  EXPECT_EQ(Call("gSaved = { chapter = 2, found = { a = true } }", "=saved"), 0);
+  EXPECT_FALSE(Watch().EndBudget());
+}
+
+TEST_F(ScriptWatchTest, AQuitAskedWhileAScriptRunsStopsItNamingItsFileAndLine) {
+  int asked = 0;
+  Watch().SetQuitCheck([&] { return ++asked >= 3; });
+  // A frame's worth of work never asks.
+  EXPECT_EQ(Call("for i = 1, 100000 do end", "=frame"), 0);
+  EXPECT_EQ(asked, 0);
+  Watch().Beat();
+
+  std::string error;
+  EXPECT_NE(Call("local x = 1\nwhile true do\n  x = x + 1\nend", "@scripts/busy.lua", &error), 0);
+  EXPECT_GE(asked, 3);
+  EXPECT_TRUE(Watch().HasStoppedForQuit());
+  EXPECT_NE(error.find("scripts/busy.lua:"), std::string::npos) << error;
+  EXPECT_NE(error.find(": stopped: the game is quitting"), std::string::npos) << error;
+  EXPECT_NE(Log().find("Script scripts/busy.lua:"), std::string::npos) << Log();
+
+  // Caught by the script itself, the stop still ends the run.
+  Watch().Beat();
+  EXPECT_NE(Call("while true do pcall(function() while true do end end) end", "=catcher"), 0);
+  // After the loop has come round, the quit's own scripts run.
+  Watch().Beat();
+  Watch().SetQuitCheck(nullptr);
+  EXPECT_EQ(Call("gQuitting = true", "=quitverify"), 0);
+}
+
+TEST_F(ScriptWatchTest, ARunPastTheLongBoundIsNamedOnceInTheLog) {
+  Watch().SetLongRunBound(300000);
+  EXPECT_EQ(Call("local n = 0\nfor i = 1, 1000000 do n = n + 1 end", "@scripts/slow.lua"), 0);
+  const std::string log = Log();
+  const size_t at = log.find("Script scripts/slow.lua:2 has run");
+  EXPECT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find("Script scripts/slow.lua", at + 1), std::string::npos) << "named once";
+  // The next run, after a beat, is counted afresh.
+  Watch().Beat();
+  EXPECT_EQ(Call("for i = 1, 1000 do end", "@scripts/quick.lua"), 0);
+  EXPECT_EQ(Log().find("scripts/quick.lua"), std::string::npos);
+}
+
+}  // namespace
