@@ -32,19 +32,26 @@ void KAnimQueue::StartNext() {
       Finish();
       return;
     }
-    mCurrent = mWaiting.front();
+    KAnimProcess* next = mWaiting.front();
     mWaiting.pop_front();
-    mCurrent->Start();
+    mCurrent = next;
+    // The child stays alive through its own Start even when that start cancels this queue.
+    KAddRef(next);
+    next->Start();
+    KReleaseRef(next);
   } while (mAdvance);
   mStarting = false;
 }
 
 void KAnimQueue::Start() {
   KAddRef(this);
-  if (!mCurrent)
+  if (KAnimProcess* current = mCurrent) {
+    KAddRef(current);
+    current->Start();
+    KReleaseRef(current);
+  } else {
     StartNext();
-  else
-    mCurrent->Start();
+  }
   KReleaseRef(this);
 }
 

@@ -362,6 +362,14 @@ TEST_F(DescriptionTest, AGroupHoldingItselfOrNestedPastTheBoundIsLeftOutAndTheRe
   auto* group = dynamic_cast<KAnimMultiple*>(queue->GetCurrent());
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(group->GetChildCount(), 2u);
+  // Nor is one group table reached through several groups: each place runs it.
+  host->DoLuaString("gCount = 0");
+  Rebuild(
+      "(function()\n"
+      "  local shared = {type='multiple', {type='command', command='gCount = gCount + 1'}}\n"
+      "  return { shared, {type='multiple', shared, {type='multiple', shared}} }\n"
+      "end)()");
+  EXPECT_EQ(host->GetGlobalNumber("gCount"), 3.0);
 
   for (int depth : {150, 1000, 1001, 20000}) {
     SCOPED_TRACE(depth);

@@ -454,3 +454,38 @@ TEST_F(AnimTest, GroupChildrenFinishingInsideTheirStartDoNotDisturbTheWalk) {
   modal->RunTasks(0);
   EXPECT_EQ(LiveSinceStart(), 0u);
 }
+
+namespace {
+
+// A step whose start makes the queue's owner cancel the queue and let it go (a script command
+// that closes the window showing the animation), and then finishes as a command does.
+class OwnerDroppingStep : public RecordingProcess {
+public:
+  OwnerDroppingStep(KAnimQueue** owned, Journal* j) : RecordingProcess("drop", j), mOwned(owned) {}
+  void Start() override {
+    KAnimQueue* queue = *mOwned;
+    *mOwned = nullptr;
+    queue->Cancel();
+    KReleaseRef(queue);
+    RecordingProcess::Start();
+    Finish();
+  }
+
+private:
+  KAnimQueue** mOwned;
+};
+
+}  // namespace
+
+TEST_F(AnimTest, AStepWhoseStartDropsItsQueueFinishesSafelyAndNothingAfterItStarts) {
+  Journal j;
+  auto* queue = new KAnimQueue();
+  KAppendStep(queue, new RecordingProcess("a", &j, true));
+  KAppendStep(queue, new OwnerDroppingStep(&queue, &j));
+  KAppendStep(queue, new RecordingProcess("b", &j, true));
+  queue->Start();
+  EXPECT_EQ(queue, nullptr);
+  EXPECT_EQ(j, (Journal{"a starts", "a finishes", "a dies", "drop cancelled", "b cancelled",
+                        "b dies", "drop starts", "drop finishes", "drop dies"}));
+  EXPECT_EQ(LiveSinceStart(), 0u);
+}
