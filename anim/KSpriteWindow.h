@@ -6,6 +6,7 @@
 // is logged with its file and line and stops this window's script only.
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 
@@ -130,6 +131,10 @@ private:
   // The named sprite; a name that finds none is logged with the script function given it,
   // since the function then does nothing.
   boost::shared_ptr<TSprite> NamedSprite(const char* function, const str& name) const;
+  // NamedSprite for a setter: none (and a log line) when a value given is not a finite number,
+  // so the sprite keeps what it has rather than a transform nothing can bring back.
+  boost::shared_ptr<TSprite> NamedSpriteToSet(const char* function, const str& name,
+                                              std::initializer_list<float> values) const;
   // A step of the named sprite from one value to another, appended; null when no sprite has
   // the name. The returned step is held by the queue or group. Values that are not all finite
   // are logged and a plain wait of `ms` stands in for the step, so the sprite keeps its current

@@ -163,37 +163,50 @@ boost::shared_ptr<TSprite> KSpriteWindow::NamedSprite(const char* function, cons
   return sprite;
 }
 
+boost::shared_ptr<TSprite> KSpriteWindow::NamedSpriteToSet(
+    const char* function, const str& name, std::initializer_list<float> values) const {
+  for (float v : values) {
+    if (std::isfinite(v)) continue;
+    EngineLog(
+        "Sprite window \"%s\": %s: a value for \"%s\" is not a finite number; the sprite "
+        "keeps its current value",
+        GetName().CStr(), function, name.CStr());
+    return nullptr;
+  }
+  return NamedSprite(function, name);
+}
+
 void KSpriteWindow::SetSpriteLocX(str name, float x) {
-  if (boost::shared_ptr<TSprite> s = NamedSprite("_SetSpriteLocX", name))
+  if (boost::shared_ptr<TSprite> s = NamedSpriteToSet("_SetSpriteLocX", name, {x}))
     s->GetDrawState().transform(2, 0) = x;
 }
 
 void KSpriteWindow::SetSpriteLocY(str name, float y) {
-  if (boost::shared_ptr<TSprite> s = NamedSprite("_SetSpriteLocY", name))
+  if (boost::shared_ptr<TSprite> s = NamedSpriteToSet("_SetSpriteLocY", name, {y}))
     s->GetDrawState().transform(2, 1) = y;
 }
 
 void KSpriteWindow::SetSpriteLoc(str name, float x, float y) {
-  if (boost::shared_ptr<TSprite> s = NamedSprite("_SetSpriteLoc", name)) {
+  if (boost::shared_ptr<TSprite> s = NamedSpriteToSet("_SetSpriteLoc", name, {x, y})) {
     s->GetDrawState().transform(2, 0) = x;
     s->GetDrawState().transform(2, 1) = y;
   }
 }
 
 void KSpriteWindow::SetSpriteOpacity(str name, float opacity) {
-  if (boost::shared_ptr<TSprite> s = NamedSprite("_SetSpriteOpacity", name))
+  if (boost::shared_ptr<TSprite> s = NamedSpriteToSet("_SetSpriteOpacity", name, {opacity}))
     s->GetDrawState().alpha = opacity;
 }
 
 void KSpriteWindow::SetSpriteScale(str name, float sx, float sy) {
   // Shrunk to (nearly) nothing rather than to a transform no later scale can bring back.
   const TVec2 scale = KNonZeroScale(TVec2(sx, sy));
-  if (boost::shared_ptr<TSprite> s = NamedSprite("_SetSpriteScale", name))
+  if (boost::shared_ptr<TSprite> s = NamedSpriteToSet("_SetSpriteScale", name, {sx, sy}))
     s->GetDrawState().transform.Scale(scale.x, scale.y);
 }
 
 void KSpriteWindow::SetSpriteDimmensions(str name, float width, float height) {
-  boost::shared_ptr<TSprite> s = NamedSprite("_SetSpriteDimmensions", name);
+  boost::shared_ptr<TSprite> s = NamedSpriteToSet("_SetSpriteDimmensions", name, {width, height});
   if (!s || !s->GetTexture()) return;
   const float tw = static_cast<float>(s->GetTexture()->GetWidth());
   const float th = static_cast<float>(s->GetTexture()->GetHeight());
@@ -202,17 +215,17 @@ void KSpriteWindow::SetSpriteDimmensions(str name, float width, float height) {
 }
 
 void KSpriteWindow::SetSpriteRotationRadians(str name, float angle) {
-  if (boost::shared_ptr<TSprite> s = NamedSprite("_SetSpriteRotationRadians", name))
+  if (boost::shared_ptr<TSprite> s = NamedSpriteToSet("_SetSpriteRotationRadians", name, {angle}))
     SetRotation(*s, angle);
 }
 
 void KSpriteWindow::SetSpriteRotationDegrees(str name, float degrees) {
-  if (boost::shared_ptr<TSprite> s = NamedSprite("_SetSpriteRotationDegrees", name))
+  if (boost::shared_ptr<TSprite> s = NamedSpriteToSet("_SetSpriteRotationDegrees", name, {degrees}))
     SetRotation(*s, static_cast<float>(degrees * kPi / 180.0));
 }
 
 void KSpriteWindow::SetSpriteAnchorPoint(str name, float x, float y) {
-  boost::shared_ptr<TSprite> s = NamedSprite("_SetSpriteAnchorPoint", name);
+  boost::shared_ptr<TSprite> s = NamedSpriteToSet("_SetSpriteAnchorPoint", name, {x, y});
   if (!s) return;
   s->GetDrawState().origin = TVec2(x, y);
   s->GetDrawState().flags |= 8;

@@ -513,6 +513,42 @@ TEST_F(SpriteWindowTest, StepsThroughValuesThatAreNotFiniteLeaveTheSpriteAsItIs)
   });
 }
 
+// The setters refuse what is not a finite number as the steps do: the sprite keeps its values.
+TEST_F(SpriteWindowTest, SettersGivenValuesThatAreNotFiniteLeaveTheSpriteAsItIs) {
+  Script("nanset.lua",
+         "return function()\n"
+         "  _AddSprite('a', 0, '') _SetSpriteLoc('a', 10, 20) _SetSpriteOpacity('a', 0.5)\n"
+         "  _SetSpriteLoc('a', 0/0, 5) _SetSpriteLocX('a', 1/0) _SetSpriteLocY('a', -1/0)\n"
+         "  _SetSpriteScale('a', 100/0, 1) _SetSpriteDimmensions('a', 0/0, 4)\n"
+         "  _SetSpriteRotationRadians('a', 0/0) _SetSpriteRotationDegrees('a', 1/0)\n"
+         "  _SetSpriteOpacity('a', 0/0) _SetSpriteAnchorPoint('a', 1/0, 0)\n"
+         "  _SetSpriteLocX('a', 30)\n" +
+             std::string(kStartAndWait));
+  Run("--multiple", [&](TPlatform* p) {
+    p->InitScreen(160, 120, false);
+    KSpriteWindow* w = Open(p, "scripts/nanset.lua");
+    ASSERT_NE(w, nullptr);
+    Pump(p, 50);
+    const TSpriteDrawState& d = w->GetSprite("a")->GetDrawState();
+    EXPECT_EQ(d.transform(0, 0), 1.0f);
+    EXPECT_EQ(d.transform(0, 1), 0.0f);
+    EXPECT_EQ(d.transform(1, 1), 1.0f);
+    EXPECT_EQ(d.transform(2, 0), 30.0f) << "a finite value after the refused ones is set";
+    EXPECT_EQ(d.transform(2, 1), 20.0f);
+    EXPECT_EQ(d.alpha, 0.5f);
+    EXPECT_EQ(d.origin.x, 0.0f);
+    for (const char* f : {"_SetSpriteLoc", "_SetSpriteLocX", "_SetSpriteLocY", "_SetSpriteScale",
+                          "_SetSpriteRotationRadians", "_SetSpriteRotationDegrees",
+                          "_SetSpriteOpacity", "_SetSpriteAnchorPoint"})
+      EXPECT_EQ(CountLogged(std::string("Sprite window \"sw\": ") + f +
+                            ": a value for \"a\" is not a finite number; the sprite keeps its "
+                            "current value"),
+                1u)
+          << f << "\n"
+          << Log();
+  });
+}
+
 // Sound steps that end as they start, thirty thousand of them, run in one go.
 TEST_F(SpriteWindowTest, ThousandsOfStepsThatEndAsTheyStartDoNotStopTheGame) {
   Script("many.lua",
