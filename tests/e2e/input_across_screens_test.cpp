@@ -10,6 +10,7 @@
 #include "game/scenes/QMSearch.h"
 #include "game/shell/TOptions.h"
 #include "render/TSprite.h"
+#include "script/binding/TWindowScript.h"
 #include "support/SampleHarbour.h"
 
 namespace {
@@ -193,6 +194,48 @@ TEST_F(InputAcrossScreensTest, TheHintAnswersInEverySceneAndItsCaptionReadsOnAPa
       wm->DoPopModal(level);
       ASSERT_TRUE(Until(p, AtMenu)) << level;
     }
+  });
+}
+
+}  // namespace
+
+namespace {
+
+// A hint cut short by leaving the level through the options' "Main menu" gives the game its
+// hints back: the next level answers the Hint button with its own caption.
+TEST_F(InputAcrossScreensTest, LeavingALevelMidHintLeavesTheNextLevelItsHints) {
+  auto HintActive = [] {
+    TWindowScript* host = TWindowScript::Of(TWindowManager::Instance());
+    host->DoLuaString("gTestValue = tostring(gGameState and gGameState.hintActive)");
+    return std::string(host->GetGlobalString("gTestValue").CStr());
+  };
+  auto caption = [] {
+    QMSearch* scene = Scene();
+    return scene && scene->GetAnimWindow() && scene->GetAnimWindow()->GetSprite("hintnote");
+  };
+  Play([&](TPlatform* p, QMGameManager& game) {
+    FirstPlayer(p, game, "Robin");
+    ClickOn(p, "play");
+    ASSERT_TRUE(Until(p, [] { return Scene() != nullptr; })) << Log();
+    Watch(p, 1120);
+    Send(p, kEventMouseMove, 400, 300);
+    ClickOn(p, "hint");
+    ASSERT_TRUE(Until(p, caption)) << Log();
+    ASSERT_TRUE(Until(p, [&] { return HintActive() == "true"; })) << "the hint pulses\n" << Log();
+    Send(p, kEventKeyDown, 0, 0, 27);
+    Send(p, kEventKeyUp, 0, 0, 27);
+    ASSERT_TRUE(Until(p, [] { return Find<TOptions>("optionspanel") != nullptr; })) << Log();
+    ClickOn(p, "tomenu");
+    ASSERT_TRUE(Until(p, AtMenu)) << Log();
+    TWindowManager* wm = p->GetWindowManager();
+    wm->RunScriptString(wm->GetRoot(), "dofile('scripts/levels/study.lua')()");
+    ASSERT_TRUE(Until(p, [] { return Scene() != nullptr; })) << Log();
+    Watch(p, 1120);
+    ASSERT_FALSE(caption());
+    EXPECT_EQ(HintActive(), "false");
+    Send(p, kEventMouseMove, 400, 300);
+    ClickOn(p, "hint");
+    EXPECT_TRUE(Until(p, caption)) << "the study's hint answers\n" << Log();
   });
 }
 

@@ -99,7 +99,7 @@ protected:
     Watch(p, 1120);  // the scene takes clicks a second after it starts
     for (const sample::HiddenObject& o : sample::kHarbour) {
       if (o.end != 0) {
-        const int key = o.end < 0 ? kRightArrow : kLeftArrow;
+        const int key = o.end < 0 ? kLeftArrow : kRightArrow;
         const float stop = o.end < 0 ? sample::kHarbourLeftEnd : sample::kHarbourRightEnd;
         for (int i = 0; i < 200 && SceneX() != stop; ++i) {
           Send(p, kEventKeyDown, 0, 0, key);
