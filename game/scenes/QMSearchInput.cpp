@@ -5,6 +5,7 @@
 #include "game/shell/ScriptUtilities.h"
 #include "online/TGameState.h"
 #include "script/binding/TWindowScript.h"
+#include "window/TModalWindow.h"
 #include "window/TWindowManager.h"
 
 namespace {
