@@ -39,21 +39,27 @@ void ReadFromTo(lua_State* L, int step, PropertyRecord& record, const char* name
   record[name] = to;
 }
 
+// The step's "duration" in milliseconds, taken at the edges of the millisecond range as a wait
+// takes it: a duration past the range holds the step as long as the longest wait instead of
+// turning infinite in single precision and ending it at once. One that is not a finite number
+// is 0, which ends the step at its first pass.
+double StepMs(lua_State* L, int step) {
+  const double ms = KLuaNumber(L, step, "duration", 0);
+  return std::isfinite(ms) ? std::clamp(ms, 0.0, 4294967295.0) : 0.0;
+}
+
 template <class Anim>
 KAnimProcess* Timed(Anim* anim, const StepBuildContext& c, lua_State* L, int step) {
   if (!anim) return nullptr;
   if (c.clock) anim->SetClock(c.clock);
-  anim->SetDuration(static_cast<float>(KLuaNumber(L, step, "duration", 0.0)));
+  anim->SetDuration(static_cast<float>(StepMs(L, step)));
   anim->SetEase(KLuaString(L, step, "ease"));
   return anim;
 }
 
-// A timer of the step's "duration", taken at the edges of the millisecond range; one that is
-// not a finite number waits nothing, like any other step's.
+// A timer of the step's "duration".
 KAnimProcess* Wait(const StepBuildContext& c, lua_State* L, int step) {
-  const double ms = KLuaNumber(L, step, "duration", 0);
-  auto* timer = new (std::nothrow) KAnimTimer<>(
-      static_cast<uint32_t>(std::isfinite(ms) ? std::clamp(ms, 0.0, 4294967295.0) : 0.0));
+  auto* timer = new (std::nothrow) KAnimTimer<>(static_cast<uint32_t>(StepMs(L, step)));
   if (timer && c.clock) timer->SetClock(c.clock);
   return timer;
 }
@@ -115,13 +121,24 @@ KAnimProcess* BuildProperty(const str& type, const StepBuildContext& c, lua_Stat
 // Filter steps feed the context's filter stack and build no step of their own.
 void BuildFilter(bool blur, const StepBuildContext& c, lua_State* L, int step) {
   if (!c.filters || !c.record) return;
+  const char* name = blur ? "blur" : "darken";
+  const PropertyRecord before = *c.record;
+  KFloatList from, to;
+  ReadFromTo(L, step, *c.record, name, KFloatsOf(blur ? 0.0f : 1.0f), from, to);
+  // Through a value that is not a finite number the filter would have no amount to use.
+  if (!KIsFiniteStep(First(from), First(to))) {
+    EngineLog(
+        "Animation steps: a \"%s\" step with a value that is not a finite number changes "
+        "nothing",
+        name);
+    *c.record = before;
+    return;
+  }
   IKAnimFilter* filter = blur ? static_cast<IKAnimFilter*>(new (std::nothrow) KAnimBlur())
                               : new (std::nothrow) KAnimDarken();
   if (!filter) return;
   if (c.clock) c.filters->SetClock(c.clock);
-  c.filters->SetDuration(static_cast<float>(KLuaNumber(L, step, "duration", 0.0)));
-  KFloatList from, to;
-  ReadFromTo(L, step, *c.record, blur ? "blur" : "darken", KFloatsOf(blur ? 0.0f : 1.0f), from, to);
+  c.filters->SetDuration(static_cast<float>(StepMs(L, step)));
   c.filters->AddFilter(filter, First(from), First(to));
   KReleaseRef(filter);
 }

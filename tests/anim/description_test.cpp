@@ -286,6 +286,32 @@ TEST_F(DescriptionTest, DurationsAtOrBelowZeroOrNotFiniteEndTheStepAtOnce) {
   }
 }
 
+// A duration past the millisecond range, even one that single precision cannot hold, keeps the
+// step running as the longest wait does, in property, wait and filter steps alike.
+TEST_F(DescriptionTest, DurationsPastTheMillisecondRangeHoldTheStepAsTheLongestWait) {
+  for (const char* d : {"1e308", "1e39", "4294967296", "1e30"}) {
+    SCOPED_TRACE(d);
+    KSetSpritePosition(*sprite, TVec2(0, 0));
+    record.clear();
+    host->DoLuaString("gDone = 0");
+    const std::string ms = std::string(", duration=") + d + "}";
+    Rebuild("{ {type='multiple', {type='position', from={0, 0}, to={50, 60}" + ms +
+            ", {type='wait'" + ms + "}, {type='command', command='gDone = 1'} }");
+    Step(1);
+    Step(10000);
+    EXPECT_EQ(host->GetGlobalNumber("gDone"), 0.0) << "the steps still run";
+    EXPECT_LT(Position().x, 0.01f);
+
+    Rebuild(std::string("{ {type='darken', from=1, to=0.5, duration=") + d + "} }");
+    filters->SetTarget(sprite);
+    filters->Start();
+    Step(1);
+    Step(10000);
+    EXPECT_TRUE(filters->IsRunning());
+    filters->Cancel();
+  }
+}
+
 // A step through a value that is not a finite number is refused with a line in the log: it
 // waits its time, the sprite keeps its value and the next step starts from the one before.
 TEST_F(DescriptionTest, StepsThroughValuesThatAreNotFiniteChangeNothingAndSaySo) {
@@ -410,4 +436,24 @@ TEST_F(DescriptionTest, ThirtyThousandStepsThatEndAsTheyStartRunInOneGo) {
   EXPECT_EQ(queue->GetWaitingCount(), 0u);
   Step(11);
   EXPECT_EQ(Position(), TVec2(9, 9));
+}
+
+// A filter step through a value that is not a finite number adds no filter and says so.
+TEST_F(DescriptionTest, FilterStepsThroughValuesThatAreNotFiniteAddNoFilter) {
+  OpenLog();
+  for (const char* step :
+       {"{type='blur', to=1/0, duration=10}", "{type='darken', from=0/0, to=0.5, duration=10}",
+        "{type='blur', from=-3e38, to=3e38, duration=10}"}) {
+    SCOPED_TRACE(step);
+    record.clear();
+    Rebuild(std::string("{ ") + step + ", {type='blur', to=2, duration=10} }");
+    EXPECT_EQ(filters->GetFilterCount(), 1u) << "only the finite step's filter";
+    EXPECT_EQ(record["blur"][0], 2.0f);
+  }
+  for (const char* type : {"blur", "darken"})
+    EXPECT_NE(Log().find(std::string("a \"") + type +
+                         "\" step with a value that is not a finite number changes nothing"),
+              std::string::npos)
+        << Log();
+  CloseLog();
 }
