@@ -37,7 +37,12 @@ boost::shared_ptr<TTexture> FilteredCopy(KFilter* filter, boost::shared_ptr<TTex
 class KBlur : public KFilter {
 public:
   static constexpr int32_t kMaxRadius = 254;
-  explicit KBlur(float amount) : mRadius(static_cast<int32_t>(amount)) {}
+  // The amount truncated to whole pixels; past the largest radius (an infinite one too) it is
+  // that radius, and below zero, or not a number, no blur.
+  explicit KBlur(float amount)
+      : mRadius(!(amount > 0.0f)                           ? 0
+                : amount >= static_cast<float>(kMaxRadius) ? kMaxRadius
+                                                           : static_cast<int32_t>(amount)) {}
   void Filter(const uint32_t* src, int32_t srcStride, int32_t dstStride, int32_t width,
               int32_t height, uint32_t* dst) override;
   int32_t GetRadius() const { return mRadius; }

@@ -1,6 +1,9 @@
 // Blur, darken, mask and scale on real textures, golden frames of each, and the two filter
 // stacks.
 #include "FilterTestSupport.h"
+
+#include <cmath>
+
 #include "anim/KAnimFilterStack.h"
 #include "anim/KFilter.h"
 #include "render/TSprite.h"
@@ -62,10 +65,14 @@ TEST_F(RenderTest, FilterEdgeCases) {
     KReleaseRef(tiny);
     EXPECT_EQ(ReadBack(blank).At(3, 3), 0x12345678u);
 
-    // A radius from a script far past the image is the same as the image's larger side.
-    const auto huge = ReadBack(Filtered(new KBlur(1e9f), fixture));
+    // A radius from a script far past the image, past the int range or infinite, is the same
+    // as the image's larger side; one that is not a number blurs nothing.
     const auto side = ReadBack(Filtered(new KBlur(48.0f), fixture));
-    EXPECT_EQ(huge.pixels, side.pixels);
+    for (float amount : {1e9f, 1e10f, HUGE_VALF}) {
+      SCOPED_TRACE(amount);
+      EXPECT_EQ(ReadBack(Filtered(new KBlur(amount), fixture)).pixels, side.pixels);
+    }
+    EXPECT_EQ(ReadBack(Filtered(new KBlur(NAN), fixture)).pixels, before.pixels);
 
     // Darken halves opaque colour and leaves transparent pixels alone.
     auto two = MakeTexture(2, 1, [](int x, int) { return x == 0 ? 0xFFC86432u : 0x00C86432u; });
