@@ -1,5 +1,8 @@
 #include "anim/KAnimProperties.h"
 
+#include <cmath>
+
+#include "core/EngineLog.h"
 #include "window/TImage.h"
 
 namespace {
@@ -30,9 +33,27 @@ TVec2 KGetSpriteAnchorPoint(const TSprite& sprite) {
   return TVec2(origin.x / size.x, origin.y / size.y);
 }
 
-void KSetSpriteAnchorPoint(TSprite& sprite, const TVec2& anchor) {
+bool KSetSpriteAnchorPoint(TSprite& sprite, const TVec2& anchor) {
   const TVec2 size = TextureSize(sprite);
-  sprite.GetDrawState().origin = TVec2(anchor.x * size.x, anchor.y * size.y);
+  const TVec2 origin(anchor.x * size.x, anchor.y * size.y);
+  if (!std::isfinite(origin.x) || !std::isfinite(origin.y)) return false;
+  sprite.GetDrawState().origin = origin;
+  return true;
+}
+
+bool KSetFiniteTransform(TSprite& sprite, const TMat3& next) {
+  for (int row = 0; row < 2; ++row)
+    for (int col = 0; col < 2; ++col)
+      if (!std::isfinite(next(row, col))) return false;
+  sprite.GetDrawState().transform = next;
+  return true;
+}
+
+void KLogStepOutOfRange(const char* what) {
+  EngineLog(
+      "Animation steps: a \"%s\" step would take its sprite past the range of numbers it can "
+      "hold; the sprite keeps its current value",
+      what);
 }
 
 void KAnimMove<TImage&>::Apply(const TVec2& value) {

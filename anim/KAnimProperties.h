@@ -34,7 +34,17 @@ void KSetSpritePosition(TSprite& sprite, const TVec2& position);
 // Anchor points are fractions of the texture's size; a sprite without a texture counts as
 // 800 x 600.
 TVec2 KGetSpriteAnchorPoint(const TSprite& sprite);
-void KSetSpriteAnchorPoint(TSprite& sprite, const TVec2& anchor);
+// False, and the sprite keeps its origin, when the anchor times the texture's size passes the
+// single-precision range.
+bool KSetSpriteAnchorPoint(TSprite& sprite, const TVec2& anchor);
+
+// The sprite's transform becomes `next` when its linear part is all finite numbers. Finite
+// scales can still multiply a transform past the single-precision range, which would leave it
+// unusable for good: the sprite then keeps the one it has, and false.
+bool KSetFiniteTransform(TSprite& sprite, const TMat3& next);
+// The log line of a step whose value the sprite could not take (`what`: "scale" or
+// "anchorPoint"); a step logs it once.
+void KLogStepOutOfRange(const char* what);
 
 template <class Target>
 class KAnimMove : public KAnimObject<Target, TVec2>, public KAnimMoveDefaults {
@@ -82,11 +92,20 @@ public:
     // A stream through zero (from -1 to 1) must not land on it either.
     const TVec2 v = KNonZeroScale(value);
     const TVec2 current = KNonZeroScale(this->mCurrent);
-    TMat3& m = KSpriteOf(this->mTarget).GetDrawState().transform;
+    TMat3 m = KSpriteOf(this->mTarget).GetDrawState().transform;
     m.Scale(1.0f / current.x, 1.0f / current.y);
     m.Scale(v.x, v.y);
+    // Refused, the step keeps the value it last applied, which its next value undoes.
+    if (!KSetFiniteTransform(KSpriteOf(this->mTarget), m)) {
+      if (!mRefused) KLogStepOutOfRange("scale");
+      mRefused = true;
+      return;
+    }
     this->mCurrent = v;
   }
+
+private:
+  bool mRefused = false;
 };
 
 // Radians.
@@ -117,9 +136,16 @@ public:
   KAnimAnchorPoint(Target target, const TVec2& from, const TVec2& to)
       : KAnimObject<Target, TVec2>(target, from, to) {}
   void Apply(const TVec2& value) override {
-    KSetSpriteAnchorPoint(KSpriteOf(this->mTarget), value);
+    if (!KSetSpriteAnchorPoint(KSpriteOf(this->mTarget), value)) {
+      if (!mRefused) KLogStepOutOfRange("anchorPoint");
+      mRefused = true;
+      return;
+    }
     this->mCurrent = value;
   }
+
+private:
+  bool mRefused = false;
 };
 
 // The colour of a text window (any target with SetColor and GetColor), by reference.

@@ -201,8 +201,15 @@ void KSpriteWindow::SetSpriteOpacity(str name, float opacity) {
 void KSpriteWindow::SetSpriteScale(str name, float sx, float sy) {
   // Shrunk to (nearly) nothing rather than to a transform no later scale can bring back.
   const TVec2 scale = KNonZeroScale(TVec2(sx, sy));
-  if (boost::shared_ptr<TSprite> s = NamedSpriteToSet("_SetSpriteScale", name, {sx, sy}))
-    s->GetDrawState().transform.Scale(scale.x, scale.y);
+  boost::shared_ptr<TSprite> s = NamedSpriteToSet("_SetSpriteScale", name, {sx, sy});
+  if (!s) return;
+  TMat3 m = s->GetDrawState().transform;
+  m.Scale(scale.x, scale.y);
+  if (!KSetFiniteTransform(*s, m))
+    EngineLog(
+        "Sprite window \"%s\": _SetSpriteScale: the scale of \"%s\" would pass the range of "
+        "numbers it can hold; the sprite keeps its current value",
+        GetName().CStr(), name.CStr());
 }
 
 void KSpriteWindow::SetSpriteDimmensions(str name, float width, float height) {

@@ -438,6 +438,60 @@ TEST_F(DescriptionTest, ThirtyThousandStepsThatEndAsTheyStartRunInOneGo) {
   EXPECT_EQ(Position(), TVec2(9, 9));
 }
 
+// Finite values can still carry a sprite past what single precision holds: a scale multiplied
+// onto a scale, an anchor point times the picture's size. The sprite keeps the last value it
+// could take, the step says so once, and the steps after it run.
+TEST_F(DescriptionTest, StepsPastTheFloatRangeKeepTheLastValueTheSpriteCouldTake) {
+  OpenLog();
+  struct Case {
+    const char* steps;
+    float scale;  // of the sprite at the end, over its start of 2
+    TVec2 origin;
+  };
+  const Case cases[] = {
+      {"{type='scale', to={1e30, 1e30}, duration=0},"
+       " {type='scale', from={1, 1}, to={1e30, 1e30}, duration=10}",
+       2e30f, TVec2(3, 4)},
+      {"{type='anchorPoint', to={1e38, 0.5}, duration=0}", 2.0f, TVec2(3, 4)},
+      {"{type='anchorPoint', to={0.5, 0.25}, duration=0},"
+       " {type='anchorPoint', to={-1e38, 1}, duration=10}",
+       2.0f, TVec2(32, 8)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.steps);
+    TMat3 start;
+    start.Scale(2.0f);
+    sprite->GetDrawState().transform = start;
+    sprite->GetDrawState().origin = TVec2(3, 4);
+    record.clear();
+    host->DoLuaString("gDone = 0");
+    Rebuild(std::string("{ ") + c.steps + ", {type='command', command='gDone = 1'} }");
+    for (int i = 0; i < 6; ++i) {
+      Step(3);
+      const TMat3& m = sprite->GetDrawState().transform;
+      for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 2; ++col) ASSERT_TRUE(std::isfinite(m(row, col))) << row << col;
+      ASSERT_TRUE(std::isfinite(sprite->GetDrawState().origin.x));
+    }
+    EXPECT_EQ(host->GetGlobalNumber("gDone"), 1.0);
+    EXPECT_FLOAT_EQ(ScaleX(*sprite), c.scale);
+    EXPECT_EQ(sprite->GetDrawState().origin, c.origin);
+  }
+  // One line for each refused step, however many of its passes were refused.
+  const std::string log = Log();
+  auto count = [&](const std::string& what) {
+    const std::string line = "a \"" + what +
+                             "\" step would take its sprite past the range of numbers it can "
+                             "hold; the sprite keeps its current value";
+    size_t n = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("scale"), 1u) << log;
+  EXPECT_EQ(count("anchorPoint"), 2u) << log;
+  CloseLog();
+}
+
 // A filter step through a value that is not a finite number adds no filter and says so.
 TEST_F(DescriptionTest, FilterStepsThroughValuesThatAreNotFiniteAddNoFilter) {
   OpenLog();

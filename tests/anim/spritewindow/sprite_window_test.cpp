@@ -393,7 +393,9 @@ TEST_F(SpriteWindowTest, ASpritePopsInFromNothing) {
         const TMat3& m = w->GetSprite(names[k])->GetDrawState().transform;
         const float scale = std::hypot(m(0, 0), m(0, 1));
         ASSERT_TRUE(std::isfinite(scale)) << names[k] << " after " << (i + 1) * 10 << " ms";
-        if (growing[k]) EXPECT_GE(scale, last[k]) << names[k];
+        if (growing[k]) {
+          EXPECT_GE(scale, last[k]) << names[k];
+        }
         growing[k] = growing[k] || scale < 0.5f;
         EXPECT_LE(scale, 1.0f + 1e-4f) << names[k] << " after " << (i + 1) * 10 << " ms";
         last[k] = scale;
@@ -564,6 +566,51 @@ TEST_F(SpriteWindowTest, ThousandsOfStepsThatEndAsTheyStartDoNotStopTheGame) {
     Pump(p, 100);
     EXPECT_EQ(w->GetScript()->GetGlobalNumber("gDone"), 1);
     EXPECT_FLOAT_EQ(w->GetSprite("a")->GetDrawState().transform(2, 0), 7);
+  });
+}
+
+// Finite values can still carry a sprite past what single precision holds: a scale step from a
+// value whose inverse no float holds, scales multiplied onto scales by steps or by the setter.
+// The sprite keeps the last scale it could take, each refusal is logged once, and the script
+// goes on.
+TEST_F(SpriteWindowTest, ScalesPastTheFloatRangeKeepTheLastScaleTheSpriteCouldTake) {
+  Script("huge.lua",
+         "return function()\n"
+         "  _AddSprite('a', 0, '') _AddScaleAnim('a', 100, 1e-40, 1e-40, 1, 1, '')\n"
+         "  _AddSprite('b', 0, '') _AddScaleAnim('b', 0, 1, 1, 1e30, 1e30, '')\n"
+         "  _AddScaleAnim('b', 100, 1, 1, 1e30, 1e30, 'sinIn')\n"
+         "  _AddSprite('c', 0, '') _SetSpriteScale('c', 1e30, 1e30)\n"
+         "  _SetSpriteScale('c', 1e30, 1)\n" +
+             std::string(kStartAndWait));
+  Run("--multiple", [&](TPlatform* p) {
+    p->InitScreen(160, 120, false);
+    KSpriteWindow* w = Open(p, "scripts/huge.lua");
+    ASSERT_NE(w, nullptr);
+    for (int i = 0; i < 30; ++i) {
+      Pump(p, 10);
+      for (const char* name : {"a", "b", "c"}) {
+        const TMat3& m = w->GetSprite(name)->GetDrawState().transform;
+        for (int row = 0; row < 2; ++row)
+          for (int col = 0; col < 2; ++col)
+            ASSERT_TRUE(std::isfinite(m(row, col))) << name << " after " << (i + 1) * 10 << " ms";
+      }
+    }
+    EXPECT_EQ(w->GetScript()->GetGlobalNumber("gDone"), 1);
+    const float scales[] = {1.0f, 1e30f, 1e30f};
+    for (int k = 0; k < 3; ++k) {
+      const std::string name(1, static_cast<char>('a' + k));
+      const TMat3& m = w->GetSprite(name.c_str())->GetDrawState().transform;
+      EXPECT_FLOAT_EQ(m(0, 0), scales[k]) << name;
+      EXPECT_FLOAT_EQ(m(1, 1), scales[k]) << name;
+    }
+    EXPECT_EQ(CountLogged("a \"scale\" step would take its sprite past the range of numbers it "
+                          "can hold; the sprite keeps its current value"),
+              2u)
+        << Log();
+    EXPECT_EQ(CountLogged("Sprite window \"sw\": _SetSpriteScale: the scale of \"c\" would pass "
+                          "the range of numbers it can hold; the sprite keeps its current value"),
+              1u)
+        << Log();
   });
 }
 
