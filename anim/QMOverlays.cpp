@@ -1,6 +1,7 @@
 #include "anim/QMOverlays.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "anim/KFloatPi.h"
 #include "anim/KAnimFilterStack.h"
@@ -90,6 +91,17 @@ KFloatList TopFloats(lua_State* L) {
   KFloatList l = Zeros();
   KReadLuaFloats(L, -1, l, true);
   return l;
+}
+
+// A value that is not a finite number would leave the sprite's transform, origin or opacity
+// unusable for good: the key is left out with a log line, and the sprite keeps what it has.
+bool IsFiniteValue(const char* key, const KFloatList& values, size_t count) {
+  for (size_t i = 0; i < count && i < values.size(); ++i) {
+    if (std::isfinite(values[i])) continue;
+    EngineLog("Overlays: a \"%s\" that is not a finite number is left out", key);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -256,7 +268,7 @@ boost::shared_ptr<TSprite> OverlayBuildContext::MakeSprite(lua_State* L, int ite
     if (KLuaHas(L, item, "box")) {
       KFloatList box = Zeros();
       KLuaFloats(L, item, "box", box);
-      defaultPosition = TVec2(box[0], box[1]);
+      if (IsFiniteValue("box", box, 4)) defaultPosition = TVec2(box[0], box[1]);
     }
   } else {
     return sprite;
@@ -266,8 +278,9 @@ boost::shared_ptr<TSprite> OverlayBuildContext::MakeSprite(lua_State* L, int ite
     sprite->GetDrawState().flags |= TDrawParams::kUseOrigin;
     sprite->GetDrawState().origin = TVec2(0, 0);
     KFloatList box = Zeros();
-    if (KLuaHas(L, item, "box")) {
-      KLuaFloats(L, item, "box", box);
+    const bool boxed = KLuaHas(L, item, "box");
+    if (boxed) KLuaFloats(L, item, "box", box);
+    if (boxed && IsFiniteValue("box", box, 4)) {
       const TVec2 size = PictureSize(*sprite);
       const TVec2 scale(box[2] / size.x, box[3] / size.y);
       sprite->GetDrawState().transform.Scale(scale.x, scale.y);
@@ -300,9 +313,11 @@ void OverlayBuildContext::BuildItem(lua_State* L, int item) {
   TSpriteDrawState& state = sprite->GetDrawState();
   if (KLuaHas(L, item, "layer")) sprite->SetLayer(NumberToInt(KLuaNumber(L, item, "layer", 0)));
   state.flags |= TDrawParams::kUseOrigin;
-  state.alpha = static_cast<float>(KLuaNumber(L, item, "opacity", 1.0));
+  const float opacity = static_cast<float>(KLuaNumber(L, item, "opacity", 1.0));
+  if (IsFiniteValue("opacity", KFloatsOf(opacity), 1)) state.alpha = opacity;
   KFloatList anchor = Zeros();
   KLuaFloats(L, item, "anchorPoint", anchor);
+  if (!IsFiniteValue("anchorPoint", anchor, 2)) anchor = Zeros();
   if (sprite->GetTexture()) {
     const TVec2 size = PictureSize(*sprite);
     state.origin = TVec2(size.x * anchor[0], size.y * anchor[1]);
@@ -312,21 +327,24 @@ void OverlayBuildContext::BuildItem(lua_State* L, int item) {
   if (KLuaHas(L, item, "position")) {
     KFloatList p = Zeros();
     KLuaFloats(L, item, "position", p);
-    position = KVec2Of(p);
+    if (IsFiniteValue("position", p, 2)) position = KVec2Of(p);
   }
   state.transform.m[2].x = position.x;
   state.transform.m[2].y = position.y;
   const float degrees = static_cast<float>(KLuaNumber(L, item, "rotation", 0.0));
-  if (degrees != 0.0f) {
-    state.transform.Rotate(degrees * kFloatPi / 180.0f);
+  const float radians = degrees * kFloatPi / 180.0f;
+  if (degrees != 0.0f && IsFiniteValue("rotation", KFloatsOf(radians), 1)) {
+    state.transform.Rotate(radians);
     mRecord["rotation"] = KFloatsOf(degrees);
   }
   if (KLuaHas(L, item, "scale")) {
     KFloatList s = Zeros();
     KLuaFloats(L, item, "scale", s);
-    const TVec2 scale = KNonZeroScale(KVec2Of(s));
-    state.transform.Scale(scale.x, scale.y);
-    mRecord["scale"] = KFloatsOf(scale);
+    if (IsFiniteValue("scale", s, 2)) {
+      const TVec2 scale = KNonZeroScale(KVec2Of(s));
+      state.transform.Scale(scale.x, scale.y);
+      mRecord["scale"] = KFloatsOf(scale);
+    }
   }
   // A sprite found by name is already in place.
   if (sprite->GetParent() != mParent.get())
@@ -396,34 +414,48 @@ void QMOverlayParser::Parse(lua_State* L, int idx, int32_t layer) {
       SetOriginFromAnchor(*sprite, anchor);
     } else if (key == "position") {
       const KFloatList p = TopFloats(L);
-      record["position"] = p;
-      state.transform.m[2].x = p[0];
-      state.transform.m[2].y = p[1];
+      if (IsFiniteValue("position", p, 2)) {
+        record["position"] = p;
+        state.transform.m[2].x = p[0];
+        state.transform.m[2].y = p[1];
+      }
     } else if (key == "scale") {
-      const TVec2 s = KNonZeroScale(KVec2Of(TopFloats(L)));
-      record["scale"] = KFloatsOf(s);
-      state.transform.Scale(s.x, s.y);
+      const KFloatList v = TopFloats(L);
+      if (IsFiniteValue("scale", v, 2)) {
+        const TVec2 s = KNonZeroScale(KVec2Of(v));
+        record["scale"] = KFloatsOf(s);
+        state.transform.Scale(s.x, s.y);
+      }
     } else if (key == "rotation") {
       const float r = TopFloats(L)[0];
-      record["rotation"] = KFloatsOf(r);
-      state.transform.Rotate(r);
+      if (IsFiniteValue("rotation", KFloatsOf(r), 1)) {
+        record["rotation"] = KFloatsOf(r);
+        state.transform.Rotate(r);
+      }
     } else if (key == "opacity") {
       const float o = TopFloats(L)[0];
-      record["opacity"] = KFloatsOf(o);
-      state.alpha = o;
+      if (IsFiniteValue("opacity", KFloatsOf(o), 1)) {
+        record["opacity"] = KFloatsOf(o);
+        state.alpha = o;
+      }
     } else if (key == "anchorPoint") {
-      anchor = KVec2Of(TopFloats(L));
-      record["anchorPoint"] = KFloatsOf(anchor);
-      SetOriginFromAnchor(*sprite, anchor);
+      const KFloatList v = TopFloats(L);
+      if (IsFiniteValue("anchorPoint", v, 2)) {
+        anchor = KVec2Of(v);
+        record["anchorPoint"] = KFloatsOf(anchor);
+        SetOriginFromAnchor(*sprite, anchor);
+      }
     } else if (key == "layer") {
       sprite->SetLayer(NumberToInt(lua_tonumber(L, -1)));
     } else if (key == "blur" || key == "darken") {
       const float v = TopFloats(L)[0];
-      record[key] = KFloatsOf(v);
-      if (key == "blur")
-        addFilter(new KBlur(v));
-      else
-        addFilter(new KDarken(v));
+      if (IsFiniteValue(key.CStr(), KFloatsOf(v), 1)) {
+        record[key] = KFloatsOf(v);
+        if (key == "blur")
+          addFilter(new KBlur(v));
+        else
+          addFilter(new KDarken(v));
+      }
     } else if (key == "mask") {
       addFilter(new KMask(lua_type(L, -1) == LUA_TSTRING ? str(lua_tostring(L, -1)) : str()));
     }
@@ -439,9 +471,12 @@ void QMOverlayParser::Parse(lua_State* L, int idx, int32_t layer) {
     Place(sprite.get(), childSprite, KLuaString(CL, ct, "name"));
     KFloatList p = Zeros();
     KLuaFloats(CL, ct, "position", p);
+    if (!IsFiniteValue("position", p, 2)) p = Zeros();
     record["position"] = p;
     KSetSpritePosition(*childSprite, KVec2Of(p));
-    childSprite->GetDrawState().alpha = static_cast<float>(KLuaNumber(CL, ct, "opacity", 1.0));
+    const float opacity = static_cast<float>(KLuaNumber(CL, ct, "opacity", 1.0));
+    if (IsFiniteValue("opacity", KFloatsOf(opacity), 1))
+      childSprite->GetDrawState().alpha = opacity;
     {
       OverlayBuildContext list(childSprite, mClock, mOverlays);
       list.BuildItems(CL, ct);

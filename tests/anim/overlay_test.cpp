@@ -1,6 +1,7 @@
 // Overlays built from Lua tables: placement, sizing, reuse of named sprites, static filters,
 // animations, and a golden frame of the result drawn on the headless display.
 #include <cfloat>
+#include <cmath>
 #include <filesystem>
 
 #include "FilterTestSupport.h"
@@ -289,6 +290,69 @@ TEST_F(RenderTest, SpriteItemAnimationDarkensItsPicture) {
         EXPECT_EQ(red, 0xFF7F0000u) << std::hex << red << ": half red, the alpha kept";
         EXPECT_EQ(ReadBack(original).At(0, 0), 0xFFFF0000u) << "the shared texture is untouched";
         overlays.VisitOverlayQueues(&KAnimProcess::Cancel);
+      },
+      160, 120);
+}
+
+// A value that is not a finite number, in an entry or in a sprite item, is left out with a line
+// in the log: the sprite keeps a finite transform, origin and opacity, and the keys beside it
+// still apply.
+TEST_F(RenderTest, OverlayValuesThatAreNotFiniteAreLeftOut) {
+  WritePng("quarters.png", 100, 100, Quarters);
+  RunScreen(
+      [&](TPlatform*) {
+        boost::shared_ptr<TSprite> root(new QMSearchableSprite(0));
+        auto* named = static_cast<QMSearchableSprite*>(root.get());
+        Overlays overlays;
+        TClock clock;
+        clock.Start();
+        QMOverlayParser parser(&clock, &root, &overlays);
+        const char* const entries[] = {
+            "position = {0/0, 5}",    "scale = {1/0, 1}", "rotation = -1/0", "opacity = 0/0",
+            "anchorPoint = {0, 1/0}", "blur = 1/0",       "darken = 0/0",
+        };
+        const char* const items[] = {
+            "position = {1/0, 0}", "scale = {2, 0/0}",       "rotation = 1e38",
+            "opacity = 1/0",       "anchorPoint = {0/0, 0}", "box = {0, 0, 1/0, 10}",
+        };
+        auto check = [](const TSprite& s, const std::string& what) {
+          const TSpriteDrawState& d = s.GetDrawState();
+          for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 2; ++col)
+              EXPECT_TRUE(std::isfinite(d.transform(row, col))) << what << " " << row << col;
+          EXPECT_TRUE(std::isfinite(d.origin.x) && std::isfinite(d.origin.y)) << what;
+          EXPECT_TRUE(std::isfinite(d.alpha)) << what;
+        };
+        int n = 0;
+        for (const char* value : entries) {
+          const std::string name = "entry" + std::to_string(n++);
+          parser.Parse(
+              *Table("{ name = '" + name + "', image = 'quarters.png', layer = 3, " + value + " }"),
+              0);
+          auto sprite = named->GetSprite(name.c_str());
+          ASSERT_TRUE(sprite) << value;
+          check(*sprite, value);
+          EXPECT_EQ(sprite->GetLayer(), 3) << value;
+          if (QMFilterStack* still = overlays.GetOverlays().back().GetFilterStack()) {
+            EXPECT_EQ(still->GetFilterCount(), 0u) << value;
+          }
+        }
+        for (const char* value : items) {
+          const std::string name = "item" + std::to_string(n++);
+          OverlayBuildContext context(root, &clock, &overlays);
+          context.BuildItems(*Table("{ { type = 'image', image = 'quarters.png', name = '" + name +
+                                    "', layer = 4, " + value + " } }"));
+          auto sprite = named->GetSprite(name.c_str());
+          ASSERT_TRUE(sprite) << value;
+          check(*sprite, value);
+          EXPECT_EQ(sprite->GetLayer(), 4) << value;
+        }
+        for (const char* key :
+             {"position", "scale", "rotation", "opacity", "anchorPoint", "blur", "darken", "box"})
+          EXPECT_TRUE(Logged(std::string("Overlays: a \"") + key +
+                             "\" that is not a finite number is left out"))
+              << key << "\n"
+              << Log();
       },
       160, 120);
 }
