@@ -139,7 +139,8 @@ int KSpriteWindow::AddColorSprite(str name, int layer, float width, float height
   float c[4] = {0, 0, 0, 0};
   if (IsTable(colour))
     for (int i = 0; i < 4; ++i) c[i] = static_cast<float>(colour->GetNumberAt(i + 1, 0));
-  const int w = static_cast<int>(width), h = static_cast<int>(height);
+  // Past the int range, or not a number, the plain cast is undefined: taken at the edges.
+  const int w = NumberToInt(width), h = NumberToInt(height);
   boost::shared_ptr<TTexture> texture;
   if (w > 0 && h > 0) texture = TTexture::Create(w, h, true);
   TRenderer* renderer = TRenderer::Instance();
@@ -406,7 +407,16 @@ void KSpriteWindow::ShowButton(str name) {
 void KSpriteWindow::HideButton(str name) { HideNamedButton(name); }
 
 void KSpriteWindow::SetButtonPosition(str name, float x, float y) {
-  if (TWindow* w = FindChild(name, -1)) w->SetPosition(static_cast<int>(x), static_cast<int>(y));
+  TWindow* w = FindChild(name, -1);
+  if (!w) return;
+  if (!std::isfinite(x) || !std::isfinite(y)) {
+    EngineLog(
+        "Sprite window \"%s\": SetButtonPosition: a value for \"%s\" is not a finite number; "
+        "the button keeps its place",
+        GetName().CStr(), name.CStr());
+    return;
+  }
+  w->SetPosition(NumberToInt(x), NumberToInt(y));
 }
 
 void KSpriteWindow::CreateButton(str table, str button) {
@@ -481,7 +491,16 @@ void KSpriteWindow::AddParticleSystem(str file, str follow) {
   if (TScript* script = mParticles.GetScript()) script->DoLuaString("gActive = true");
 }
 
-void KSpriteWindow::SetParticleLoc(float x, float y) { mLocus.SetPoint(TVec2(x, y)); }
+void KSpriteWindow::SetParticleLoc(float x, float y) {
+  if (!std::isfinite(x) || !std::isfinite(y)) {
+    EngineLog(
+        "Sprite window \"%s\": SetParticleLoc: a value that is not a finite number; the "
+        "particles keep their place",
+        GetName().CStr());
+    return;
+  }
+  mLocus.SetPoint(TVec2(x, y));
+}
 
 void KSpriteWindow::StartParticleSystem() {
   if (TScript* script = mParticles.GetScript()) script->DoLuaString("gActive = true");

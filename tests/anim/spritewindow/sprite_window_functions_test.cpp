@@ -326,4 +326,42 @@ TEST_F(SpriteWindowTest, WrongArgumentTypesConvertAndNeverRaise) {
   });
 }
 
+// A button's place and the particles' place refuse what is not a finite number, as the sprite
+// setters do; numbers past the int range are taken at its edges, as are a colour sprite's sides.
+TEST_F(SpriteWindowTest, PlacesRefuseValuesThatAreNotFiniteAndTakeHugeOnesAtTheEdges) {
+  Run("--multiple", [&](TPlatform* p) {
+    p->InitScreen(320, 240, false);
+    KSpriteWindow* w =
+        Open(p, "", ", Button({ name = 'nextButton', x = 10, y = 10, w = 20, h = 20 })");
+    ASSERT_NE(w, nullptr);
+    TScript* s = w->GetScript();
+    TWindow* next = w->FindChild("nextButton", -1);
+    ASSERT_NE(next, nullptr);
+    const TRect start = next->GetRect();
+    s->DoLuaString("SetParticleLoc(7, 9) SetParticleLoc(1/0, 0) SetParticleLoc(3, 0/0)");
+    EXPECT_FLOAT_EQ(w->GetLocus().GetPoint().x, 7);
+    EXPECT_FLOAT_EQ(w->GetLocus().GetPoint().y, 9);
+    s->DoLuaString(
+        "SetButtonPosition('nextButton', 0/0, 5) SetButtonPosition('nextButton', 1, -1/0)");
+    EXPECT_EQ(next->GetRect().left, start.left);
+    EXPECT_EQ(next->GetRect().top, start.top);
+    EXPECT_EQ(CountLogged("SetParticleLoc: a value that is not a finite number; the particles keep "
+                          "their place"),
+              2u)
+        << Log();
+    EXPECT_EQ(CountLogged("SetButtonPosition: a value for \"nextButton\" is not a finite number; "
+                          "the button keeps its place"),
+              2u)
+        << Log();
+    s->DoLuaString("SetButtonPosition('nextButton', 1e10, -1e10)");
+    EXPECT_GT(next->GetRect().left, 1000000) << "at the right-hand edge";
+    EXPECT_LT(next->GetRect().top, -1000000) << "at the top edge";
+    s->DoLuaString("gR = _AddColorSprite('wide', 1, 1e10, 0/0, {1, 1, 1, 1}, '')");
+    EXPECT_EQ(s->GetGlobalNumber("gR"), 1);
+    ASSERT_TRUE(w->GetSprite("wide"));
+    EXPECT_FALSE(w->GetSprite("wide")->GetTexture());
+    Pump(p, 20);
+  });
+}
+
 }  // namespace
