@@ -1,6 +1,5 @@
 #include "anim/KAnimMultiple.h"
 
-#include <algorithm>
 #include <vector>
 
 KAnimMultiple::~KAnimMultiple() {
@@ -9,10 +8,18 @@ KAnimMultiple::~KAnimMultiple() {
 }
 
 void KAnimMultiple::Add(KAnimProcess* process) {
-  if (!process) return;
+  if (!process || mPlaces.count(process)) return;
   process->AddListener(this);
-  mChildren.push_back(process);
+  mPlaces.emplace(process, mChildren.insert(mChildren.end(), process));
   KAddRef(process);
+}
+
+bool KAnimMultiple::Drop(KAnimProcess* process) {
+  auto it = mPlaces.find(process);
+  if (it == mPlaces.end()) return false;
+  mChildren.erase(it->second);
+  mPlaces.erase(it);
+  return true;
 }
 
 template <class F>
@@ -21,7 +28,7 @@ void KAnimMultiple::ForEachChild(F f) {
   std::vector<KAnimProcess*> children(mChildren.begin(), mChildren.end());
   for (KAnimProcess* p : children) KAddRef(p);
   for (KAnimProcess* p : children)
-    if (std::find(mChildren.begin(), mChildren.end(), p) != mChildren.end()) f(p);
+    if (mPlaces.count(p)) f(p);
   for (KAnimProcess* p : children) KReleaseRef(p);
 }
 
@@ -38,9 +45,7 @@ void KAnimMultiple::Start() {
 }
 
 void KAnimMultiple::OnProcessFinished(KAnimProcess* process) {
-  const auto before = mChildren.size();
-  mChildren.remove(process);
-  if (mChildren.size() == before) return;
+  if (!Drop(process)) return;
   KAddRef(this);
   process->RemoveListener(this);
   KReleaseRef(process);
@@ -59,7 +64,7 @@ void KAnimMultiple::Cancel() {
   KAddRef(this);
   if (!mChildren.empty()) {
     ForEachChild([this](KAnimProcess* p) {
-      mChildren.remove(p);
+      Drop(p);
       p->Cancel();
       p->RemoveListener(this);
       KReleaseRef(p);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <list>
+#include <unordered_map>
 
 #include "anim/KAnimProcess.h"
 
@@ -11,6 +12,7 @@ public:
   KAnimMultiple() = default;
   ~KAnimMultiple() override;
 
+  // A process the group already holds is not added again: it runs once.
   void Add(KAnimProcess* process) override;
   void Start() override;
   // Finishes every remaining child, then tells the group's listeners once.
@@ -25,5 +27,11 @@ private:
   template <class F>
   void ForEachChild(F f);
 
+  // Takes the child out of the list; false when the group does not hold it.
+  bool Drop(KAnimProcess* process);
+
   std::list<KAnimProcess*> mChildren;
+  // Where each child stands in the list, so that a group of thousands of steps finds the one
+  // that finished, or checks one it walks, without searching the list each time.
+  std::unordered_map<KAnimProcess*, std::list<KAnimProcess*>::iterator> mPlaces;
 };

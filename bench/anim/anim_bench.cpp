@@ -1,9 +1,11 @@
-// Time of one frame of 2,000 running property animations (and the allocations it makes), and
-// of the texture filters at screen sizes: blur at several radii, darken, and bicubic scaling.
+// Time of one frame of 2,000 running property animations (and the allocations it makes), of
+// groups of thousands of steps, and of the texture filters at screen sizes: blur at several
+// radii, darken, and bicubic scaling.
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "anim/KAnimMultiple.h"
 #include "anim/KAnimProperties.h"
 #include "anim/KFilter.h"
 #include "bench/support/CountingAllocator.h"
@@ -50,6 +52,33 @@ void BenchAnimations(TPlatform* p) {
   top->RunTasks(0);
 }
 
+// Groups of many steps: steps that end as they start, and timers started together and then
+// cancelled, with the pass that lets the cancelled timers go. The group finds each child by
+// its place, so the time grows with the count.
+void BenchWideGroups(TPlatform* p) {
+  auto* top = dynamic_cast<TModalWindow*>(p->GetWindowManager()->GetTopModal());
+  if (!top) return;
+  for (int n : {3000, 30000}) {
+    char name[80];
+    std::snprintf(name, sizeof name, "group of %d steps that end as they start", n);
+    bench::Measure(name, 5, [&](int) {
+      auto* group = new KAnimMultiple();
+      for (int i = 0; i < n; ++i) KAppendStep(group, new KAnimMultiple());
+      group->Start();
+      KReleaseRef(group);
+    });
+    std::snprintf(name, sizeof name, "group of %d timers, started and cancelled", n);
+    bench::Measure(name, 5, [&](int) {
+      auto* group = new KAnimMultiple();
+      for (int i = 0; i < n; ++i) KAppendStep(group, new KAnimTimer<>(1000));
+      group->Start();
+      group->Cancel();
+      KReleaseRef(group);
+      top->RunTasks(0);
+    });
+  }
+}
+
 void BenchFilters() {
   std::vector<uint32_t> src(1024 * 768), dst(1024 * 768);
   for (size_t i = 0; i < src.size(); ++i)
@@ -75,6 +104,7 @@ void BenchFilters() {
 int Game(TPlatform* p, const char*) {
   p->InitScreen(800, 600, false);
   BenchAnimations(p);
+  BenchWideGroups(p);
   BenchFilters();
   return 0;
 }

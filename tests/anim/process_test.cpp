@@ -141,6 +141,27 @@ TEST_F(AnimTest, GroupOfUnequalLengthsEndsWithTheLongestReleasingEachChildAsItEn
   EXPECT_EQ(LiveSinceStart(), 0u);
 }
 
+// A group holds a step once however often it is handed it: the step runs once, the group ends
+// with it and nothing is left behind.
+TEST_F(AnimTest, AStepHandedTwiceToAGroupRunsOnceAndLeavesNothingBehind) {
+  auto* group = new KAnimMultiple();
+  auto* timer = new KAnimTimer<>(100);
+  group->Add(timer);
+  group->Add(timer);
+  KReleaseRef(timer);
+  EXPECT_EQ(group->GetChildCount(), 1u);
+  auto* l = new CountingListener();
+  group->AddListener(l);
+  group->Start();
+  Step(150);
+  EXPECT_EQ(l->told, 1);
+  EXPECT_EQ(group->GetChildCount(), 0u);
+  KReleaseRef(group);
+  KReleaseRef(l);
+  modal->RunTasks(0);
+  EXPECT_EQ(LiveSinceStart(), 0u);
+}
+
 TEST_F(AnimTest, FinishOnARunningQueueEndsTheCurrentChildAndTheRestRunOn) {
   Journal j;
   auto* queue = new KAnimQueue();
