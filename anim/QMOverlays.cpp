@@ -228,6 +228,21 @@ void OverlayBuildContext::BuildItems(const TLuaTable& table) {
 void OverlayBuildContext::BuildItems(lua_State* L, int idx) {
   const int list = KLuaAbsolute(L, idx);
   if (!lua_istable(L, list)) return;
+  // Sprite items nest far less deep than this in any real overlay; a list deeper inside them,
+  // like one that holds itself, is a mistake whose building would run the stack out.
+  constexpr size_t kMaxDepth = 1000;
+  mList = lua_topointer(L, list);
+  size_t depth = 0;
+  for (const OverlayBuildContext* outer = mOuter; outer; outer = outer->mOuter, ++depth) {
+    if (outer->mList != mList) continue;
+    EngineLog("Overlays: a \"sprites\" list holds itself; the inner one is left out");
+    return;
+  }
+  if (depth > kMaxDepth) {
+    EngineLog("Overlays: \"sprites\" lists nested deeper than %u are left out",
+              static_cast<unsigned>(kMaxDepth));
+    return;
+  }
   lua_pushnil(L);
   while (lua_next(L, list)) {
     if (lua_istable(L, -1)) BuildItem(L, lua_gettop(L));
@@ -290,6 +305,7 @@ boost::shared_ptr<TSprite> OverlayBuildContext::MakeSprite(lua_State* L, int ite
   }
   if (type == "sprite" && sprite) {
     OverlayBuildContext inner(sprite, mClock, mOwner);
+    inner.mOuter = this;
     if (KLuaPushTable(L, item, "sprites")) {
       inner.BuildItems(L, -1);
       lua_pop(L, 1);

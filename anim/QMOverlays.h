@@ -85,6 +85,10 @@ private:
   std::unique_ptr<TLuaTable> mPendingAnim;
   PropertyRecord mRecord;
   QMOverlays* mOwner;
+  // The context of the sprite item whose list this one reads, and the list being read: a list
+  // that holds itself, or lists nested past any real use, are left out.
+  const OverlayBuildContext* mOuter = nullptr;
+  const void* mList = nullptr;
 };
 
 // Builds the animation of a sprite as a new overlay entry of the owner.

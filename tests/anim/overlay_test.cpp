@@ -356,3 +356,58 @@ TEST_F(RenderTest, OverlayValuesThatAreNotFiniteAreLeftOut) {
       },
       160, 120);
 }
+
+// A "sprites" list that holds itself, through its own item or another's, or one nested inside
+// more than a thousand sprite items, is left out with a line in the log; the rest builds.
+TEST_F(RenderTest, SpritesListsHoldingThemselvesOrNestedPastTheBoundAreLeftOut) {
+  RunScreen(
+      [&](TPlatform*) {
+        boost::shared_ptr<TSprite> root(new QMSearchableSprite(0));
+        auto* named = static_cast<QMSearchableSprite*>(root.get());
+        Overlays overlays;
+        TClock clock;
+        clock.Start();
+        auto build = [&](const std::string& list) {
+          OverlayBuildContext context(root, &clock, &overlays);
+          context.BuildItems(*Table(list));
+        };
+        build(
+            "(function()\n"
+            "  local a = {type='sprite', name='a'}\n"
+            "  a.sprites = { {type='sprite', name='b', sprites={a}} }\n"
+            "  local self = {type='sprite', name='self'}\n"
+            "  self.sprites = {self}\n"
+            "  return { a, self, {type='image', name='after'} }\n"
+            "end)()");
+        EXPECT_TRUE(named->GetSprite("after"));
+        ASSERT_TRUE(named->GetSprite("a"));
+        EXPECT_EQ(named->GetSprite("a")->GetChildren().size(), 1u);
+        EXPECT_EQ(CountLogged("Overlays: a \"sprites\" list holds itself; the inner one is left out"),
+                  2u)
+            << Log();
+
+        for (int depth : {150, 1000, 1001}) {
+          SCOPED_TRACE(depth);
+          const std::string outer = "n" + std::to_string(depth);
+          build(
+              "(function()\n"
+              "  local inner = { {type='image', name='leaf'} }\n"
+              "  for i = 1, " +
+              std::to_string(depth) +
+              " do inner = { {type='sprite', name='n' .. i, sprites=inner} } end\n"
+              "  return inner\n"
+              "end)()");
+          boost::shared_ptr<TSprite> s = named->GetSprite(outer.c_str());
+          ASSERT_TRUE(s);
+          int levels = 0;
+          while (!s->GetChildren().empty()) {
+            s = s->GetChildren()[0];
+            ++levels;
+          }
+          EXPECT_EQ(levels, std::min(depth, 1000));
+          EXPECT_EQ(Logged("\"sprites\" lists nested deeper than 1000 are left out"), depth > 1000)
+              << Log();
+        }
+      },
+      160, 120);
+}
