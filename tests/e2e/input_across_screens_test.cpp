@@ -160,6 +160,29 @@ TEST_F(InputAcrossScreensTest, TheFlashlightComesBackUnderThePointerWhenADialogO
   });
 }
 
+// The cellar opens under a pointer that stands still over it, as after the click that started
+// the level: the flashlight stands at the pointer with the crosshair at once, before any move.
+TEST_F(InputAcrossScreensTest, TheFlashlightStartsUnderAStillPointerWithItsCrosshair) {
+  Play([&](TPlatform* p, QMGameManager& game) {
+    FirstPlayer(p, game, "Robin");
+    TWindowManager* wm = p->GetWindowManager();
+    Send(p, kEventMouseMove, 260, 180);
+    Tick(p, 2);
+    wm->RunScriptString(wm->GetRoot(), "dofile('scripts/levels/cellar.lua')()");
+    ASSERT_TRUE(Until(p, [] { return Scene() != nullptr && Scene()->GetTool() != nullptr; }))
+        << Log();
+    Tick(p, 2);
+    auto* light = dynamic_cast<QMFlashlight*>(Scene()->GetTool());
+    ASSERT_NE(light, nullptr) << "the cellar hands the player the flashlight";
+    const TMat3& m = light->GetLightSprite()->GetDrawState().transform;
+    EXPECT_EQ(TPoint(static_cast<int>(m.m[2].x - light->GetOffset().x),
+                     static_cast<int>(m.m[2].y - light->GetOffset().y)),
+              TPoint(260, 180))
+        << "the light stands at the pointer";
+    EXPECT_FALSE(light->IsNormalCursor()) << "the crosshair, not the arrow, over the scene";
+  });
+}
+
 }  // namespace
 
 namespace {
