@@ -361,6 +361,10 @@ void TPlatform::KeyEvent(const Message& m, TPlatformEvent& event) {
     if (static_cast<uint64_t>(m.lParam) & kKeyExtendedBit) mods |= kModExtended;
     return mods;
   };
+  // A key-down of a key held down: the window manager keeps it to the screen it went down on.
+  auto repeat = [&]() {
+    return (static_cast<uint64_t>(m.lParam) & kKeyWasDownBit) != 0 ? kModRepeat : 0;
+  };
   bool alt = (static_cast<uint64_t>(m.lParam) & kKeyAltContextBit) != 0;
 
   // The Alt key itself only begins a system chord (Alt+Enter, Alt+F1) and its release never
@@ -370,7 +374,7 @@ void TPlatform::KeyEvent(const Message& m, TPlatformEvent& event) {
     int32_t mods = held();
     // Insert types only with Shift (the paste chord); alone or with Ctrl it is dropped.
     if (vk == VK_INSERT && (mods & ~kModExtended) != kModShift) return;
-    SetEvent(event, kEventKeyDown, TranslateKey(vk) & 0xFFFF, 0, 0, mods);
+    SetEvent(event, kEventKeyDown, TranslateKey(vk) & 0xFFFF, 0, 0, mods | repeat());
     return;
   }
   if (m.message == WM_SYSKEYDOWN) {
@@ -388,7 +392,7 @@ void TPlatform::KeyEvent(const Message& m, TPlatformEvent& event) {
       if (TDxDisplayHandler::Instance()) TRenderer::Instance()->ToggleDebugInfo();
       return;
     }
-    SetEvent(event, kEventKeyDown, vk, 0, 0, kModAlt | held());
+    SetEvent(event, kEventKeyDown, vk, 0, 0, kModAlt | held() | repeat());
     return;
   }
   if (m.message == WM_KEYUP) {

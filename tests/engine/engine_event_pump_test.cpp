@@ -112,6 +112,9 @@ TEST_F(EngineTest, NativeMessagesBecomeEventsAsTabled) {
         {MakeMessage(WM_KEYDOWN, 'A'), {11, 'A', 0, 0, 0}},
         {MakeMessage(WM_KEYDOWN, 0x21, kKeyExtendedBit), {11, 0xFF85, 0, 0, 8}},
         {MakeMessage(WM_KEYDOWN, 0x65), {11, '5', 0, 0, 0}},
+        // An auto-repeat of a key held down says so.
+        {MakeMessage(WM_KEYDOWN, 'A', kKeyWasDownBit), {11, 'A', 0, 0, 16}},
+        {MakeMessage(WM_SYSKEYDOWN, 'A', kKeyAltContextBit | kKeyWasDownBit), {11, 'A', 0, 0, 20}},
         {MakeMessage(WM_KEYUP, 0x2E, kKeyExtendedBit), {12, 0xFFFF, 0, 0, 0}},
         {MakeMessage(WM_SYSKEYDOWN, 'A', kKeyAltContextBit), {11, 'A', 0, 0, 4}},
         {MakeMessage(WM_SYSKEYDOWN, 0x21, kKeyAltContextBit | kKeyExtendedBit),
