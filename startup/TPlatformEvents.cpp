@@ -378,6 +378,8 @@ void TPlatform::KeyEvent(const Message& m, TPlatformEvent& event) {
     return;
   }
   if (m.message == WM_SYSKEYDOWN) {
+    // Alt+Enter and Alt+F1 held down switch once, not again at each auto-repeat.
+    if ((vk == VK_RETURN || vk == VK_F1) && repeat() != 0) return;
     if (vk == VK_RETURN) {
       if (p.mHosted && !HasPqOption()) return;
       TDxDisplayHandler* d = TDxDisplayHandler::Instance();

@@ -203,6 +203,17 @@ TEST_F(EngineTest, AltEnterSwitchesTheDisplayAndAltF1TheOverlay) {
     e = Feed(p, MakeMessage(WM_SYSKEYDOWN, 0x70, kKeyAltContextBit));
     EXPECT_EQ(e.type, kEventNothing);
     EXPECT_NE(TRenderer::Instance()->IsDebugInfoOn(), before);
+
+    // The chords held down switch once: their auto-repeats switch nothing back and forth.
+    const bool overlay = TRenderer::Instance()->IsDebugInfoOn();
+    for (int i = 0; i < 3; ++i) {
+      e = Feed(p, MakeMessage(WM_SYSKEYDOWN, VK_RETURN, kKeyAltContextBit | kKeyWasDownBit));
+      EXPECT_EQ(e.type, kEventNothing);
+      EXPECT_FALSE(p->IsFullScreen());
+      e = Feed(p, MakeMessage(WM_SYSKEYDOWN, 0x70, kKeyAltContextBit | kKeyWasDownBit));
+      EXPECT_EQ(e.type, kEventNothing);
+      EXPECT_EQ(TRenderer::Instance()->IsDebugInfoOn(), overlay);
+    }
   });
 }
 
