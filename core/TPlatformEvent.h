@@ -43,6 +43,8 @@ enum : int32_t {
   kModCtrl = 2,
   kModAlt = 4,
   kModExtended = 8,
+  // On a key-down: the key was already down, and this is its auto-repeat.
+  kModRepeat = 16,
 };
 
 // Key codes of the special keys, as 16-bit values (small negatives when read signed).

@@ -361,6 +361,10 @@ void TPlatform::KeyEvent(const Message& m, TPlatformEvent& event) {
     if (static_cast<uint64_t>(m.lParam) & kKeyExtendedBit) mods |= kModExtended;
     return mods;
   };
+  // A key-down of a key held down: the window manager keeps it to the screen it went down on.
+  auto repeat = [&]() {
+    return (static_cast<uint64_t>(m.lParam) & kKeyWasDownBit) != 0 ? kModRepeat : 0;
+  };
   bool alt = (static_cast<uint64_t>(m.lParam) & kKeyAltContextBit) != 0;
 
   // The Alt key itself only begins a system chord (Alt+Enter, Alt+F1) and its release never
@@ -370,10 +374,12 @@ void TPlatform::KeyEvent(const Message& m, TPlatformEvent& event) {
     int32_t mods = held();
     // Insert types only with Shift (the paste chord); alone or with Ctrl it is dropped.
     if (vk == VK_INSERT && (mods & ~kModExtended) != kModShift) return;
-    SetEvent(event, kEventKeyDown, TranslateKey(vk) & 0xFFFF, 0, 0, mods);
+    SetEvent(event, kEventKeyDown, TranslateKey(vk) & 0xFFFF, 0, 0, mods | repeat());
     return;
   }
   if (m.message == WM_SYSKEYDOWN) {
+    // Alt+Enter and Alt+F1 held down switch once, not again at each auto-repeat.
+    if ((vk == VK_RETURN || vk == VK_F1) && repeat() != 0) return;
     if (vk == VK_RETURN) {
       if (p.mHosted && !HasPqOption()) return;
       TDxDisplayHandler* d = TDxDisplayHandler::Instance();
@@ -388,7 +394,7 @@ void TPlatform::KeyEvent(const Message& m, TPlatformEvent& event) {
       if (TDxDisplayHandler::Instance()) TRenderer::Instance()->ToggleDebugInfo();
       return;
     }
-    SetEvent(event, kEventKeyDown, vk, 0, 0, kModAlt | held());
+    SetEvent(event, kEventKeyDown, vk, 0, 0, kModAlt | held() | repeat());
     return;
   }
   if (m.message == WM_KEYUP) {

@@ -400,6 +400,12 @@ void TWindowManager::HandleEvent(const TPlatformEvent& e) {
     case kEventChar:
     case kEventUnicodeChar:
       if (e.type == kEventKeyDown) {
+        // The auto-repeats of a key held down belong to the screen it went down on: once its
+        // press closed or covered that screen (Enter on Play), they press nothing on the next.
+        if ((e.modifiers & kModRepeat) && mKeyHeld && !mKeyDownModal.Refers(top)) {
+          DrainMessages();
+          break;
+        }
         mKeyDownModal = topHandle;
         mKeyHeld = true;
       } else if (e.type == kEventKeyUp) {

@@ -159,8 +159,8 @@ private:
   // The hover list taken over by PushModal while its windows are told to leave.
   std::list<TWindowHandle> mLeaving;
   TWindowHandle mFocus;
-  // The modal on top when the key now held went down: the characters that key types belong
-  // to it, not to a screen its key-down opened.
+  // The modal on top when the key now held went down: the characters that key types, and its
+  // auto-repeats, belong to it, not to a screen its key-down opened.
   TWindowHandle mKeyDownModal;
   bool mKeyHeld = false;
   // The last press of the left button: when, where, and the modal on top as it went down. The

@@ -98,6 +98,9 @@ public:
   // The scene has the keys again, as when a dialog over it closed: a tool comes back under the
   // pointer with its cursor at once, not at the pointer's next move.
   void OnFocus(TWindow* previous) override;
+  // A tool over the scene on top goes under the pointer, with its cursor, where the pointer
+  // stands still over the scene: as a dialog over it closes, or as the level hands it a tool.
+  void FollowStillPointer();
   // Whether another shown window lies over the scene at the point (scene coordinates).
   bool IsCoveredAt(const TPoint& point);
   void SpareHook(void*) override { ResetCursor(); }

@@ -106,7 +106,9 @@ bool QMSearch::OnMouseLeave() {
   return true;
 }
 
-void QMSearch::OnFocus(TWindow*) {
+void QMSearch::OnFocus(TWindow*) { FollowStillPointer(); }
+
+void QMSearch::FollowStillPointer() {
   if (!HasTool()) return;
   TWindowManager* wm = TWindowManager::Instance();
   TPoint pointer;

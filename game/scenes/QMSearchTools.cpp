@@ -48,6 +48,8 @@ void QMSearch::ChooseTool(const str& name) {
   }
   mToolName = name;
   RefreshToolView();
+  // The level opened under the pointer that started it: the tool's cursor shows at once.
+  FollowStillPointer();
 }
 
 void QMSearch::RefreshToolView() {

@@ -1,7 +1,8 @@
 // The player's input at the moments a screen changes, played through the sample game's real
 // scripts on the headless platform: a double click whose first click closes or replaces the
-// screen, the arrow keys beside the scene's own scroll arrows, a search tool coming back under
-// the pointer after a dialog over its scene closes, and the hint pressed in every scene.
+// screen, a key held down past the screen its press closed, the arrow keys beside the scene's
+// own scroll arrows, a search tool under the still pointer as its level opens and after a
+// dialog over its scene closes, and the hint pressed in every scene.
 #include "anim/KAnimProperties.h"
 #include "anim/KSpriteWindow.h"
 #include "anim/TTextSprite.h"
@@ -68,6 +69,35 @@ TEST_F(InputAcrossScreensTest, TheSecondClickOfADoubleClickThatClosedTheScreenPr
     // Past the double-click time the same button answers a single click.
     Click(p, changePlayer.x, changePlayer.y);
     EXPECT_TRUE(Until(p, [] { return Find<TChoosePlayer>("chooser") != nullptr; })) << Log();
+  });
+}
+
+// Enter held down in the chooser presses its Play once: the key's auto-repeats that reach the
+// menu beneath press not the menu's own default, Play, which would start the story. Enter
+// pressed again, after its release, does.
+TEST_F(InputAcrossScreensTest, AKeyHeldDownPressesNothingOnTheScreenItsPressOpened) {
+  Play([&](TPlatform* p, QMGameManager& game) {
+    FirstPlayer(p, game, "Robin");
+    ClickOn(p, "changeplayer");
+    ASSERT_TRUE(Until(p, [] { return Find<TChoosePlayer>("chooser") != nullptr; })) << Log();
+    Tick(p, 4);
+    auto enter = [&](int modifiers) {
+      p->GetWindowManager()->HandleEvent(MakeEvent(kEventKeyDown, 0, 0, 13, modifiers));
+      Send(p, kEventChar, 0, 0, 13);
+    };
+    enter(0);
+    ASSERT_TRUE(Until(p, AtMenu)) << Log();
+    for (int i = 0; i < 12; ++i) {
+      enter(kModRepeat);
+      Tick(p, 3);
+    }
+    Watch(p, 960);
+    EXPECT_TRUE(AtMenu()) << "the menu stays on top";
+    EXPECT_EQ(Scene(), nullptr) << "the story did not start";
+    Send(p, kEventKeyUp, 0, 0, 13);
+    enter(0);
+    EXPECT_TRUE(Until(p, [] { return Scene() != nullptr; })) << "Enter pressed anew plays\n"
+                                                             << Log();
   });
 }
 
@@ -157,6 +187,29 @@ TEST_F(InputAcrossScreensTest, TheFlashlightComesBackUnderThePointerWhenADialogO
     Tick(p, 2);
     EXPECT_EQ(spot(), ok) << "the light follows the pointer that closed the dialog";
     EXPECT_FALSE(light->IsNormalCursor()) << "the crosshair is back";
+  });
+}
+
+// The cellar opens under a pointer that stands still over it, as after the click that started
+// the level: the flashlight stands at the pointer with the crosshair at once, before any move.
+TEST_F(InputAcrossScreensTest, TheFlashlightStartsUnderAStillPointerWithItsCrosshair) {
+  Play([&](TPlatform* p, QMGameManager& game) {
+    FirstPlayer(p, game, "Robin");
+    TWindowManager* wm = p->GetWindowManager();
+    Send(p, kEventMouseMove, 260, 180);
+    Tick(p, 2);
+    wm->RunScriptString(wm->GetRoot(), "dofile('scripts/levels/cellar.lua')()");
+    ASSERT_TRUE(Until(p, [] { return Scene() != nullptr && Scene()->GetTool() != nullptr; }))
+        << Log();
+    Tick(p, 2);
+    auto* light = dynamic_cast<QMFlashlight*>(Scene()->GetTool());
+    ASSERT_NE(light, nullptr) << "the cellar hands the player the flashlight";
+    const TMat3& m = light->GetLightSprite()->GetDrawState().transform;
+    EXPECT_EQ(TPoint(static_cast<int>(m.m[2].x - light->GetOffset().x),
+                     static_cast<int>(m.m[2].y - light->GetOffset().y)),
+              TPoint(260, 180))
+        << "the light stands at the pointer";
+    EXPECT_FALSE(light->IsNormalCursor()) << "the crosshair, not the arrow, over the scene";
   });
 }
 

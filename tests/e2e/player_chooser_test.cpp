@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "window/TButton.h"
 #include "window/TText.h"
 
 namespace {
@@ -192,6 +193,35 @@ TEST_F(PlayerChooserTest, CreateTakesOnlyATypedTrimmedName) {
     QuitFromMenu(p);
   });
   EXPECT_FALSE(Logged("rror")) << Log();
+}
+
+// A name as long as the field takes stands whole in the list: a window draws only inside its
+// parent, so each name's box lies inside its player's button, in both columns. A click on the
+// name, past the round mark, checks that player.
+TEST_F(PlayerChooserTest, ALongNameReadsWholeAndItsClickChecksThePlayer) {
+  Play([&](TPlatform* p, QMGameManager& game) {
+    ASSERT_TRUE(Until(p, AtChooser, 9000)) << Log();
+    Tick(p, 4);
+    // Nineteen letters each, the most the field takes; the sixth player heads the second column.
+    const std::vector<std::string> names = {"Bartholomew Wembley", "P1", "P2", "P3", "P4",
+                                            "Wilhelmina Woodward"};
+    for (const std::string& name : names) Create(p, name);
+    ASSERT_EQ(Players(game), names);
+    for (const char* button : {"button0", "button5"}) {
+      const std::string label = std::string("playername") + button[6];
+      TRect b, l;
+      FindWindow(button)->GetScreenRect(b);
+      FindWindow(label.c_str())->GetScreenRect(l);
+      EXPECT_TRUE(l.left >= b.left && l.right <= b.right && l.top >= b.top && l.bottom <= b.bottom)
+          << label << " lies outside " << button << ", which cuts it off";
+    }
+    TRect l;
+    FindWindow("playername0")->GetScreenRect(l);
+    Click(p, l.left + 200, (l.top + l.bottom) / 2);
+    Tick(p, 2);
+    EXPECT_TRUE(Find<TButton>("button0")->GetToggleState()) << "the click on the name checks it";
+    EXPECT_FALSE(Find<TButton>("button5")->GetToggleState());
+  });
 }
 
 }  // namespace

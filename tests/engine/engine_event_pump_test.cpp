@@ -112,6 +112,9 @@ TEST_F(EngineTest, NativeMessagesBecomeEventsAsTabled) {
         {MakeMessage(WM_KEYDOWN, 'A'), {11, 'A', 0, 0, 0}},
         {MakeMessage(WM_KEYDOWN, 0x21, kKeyExtendedBit), {11, 0xFF85, 0, 0, 8}},
         {MakeMessage(WM_KEYDOWN, 0x65), {11, '5', 0, 0, 0}},
+        // An auto-repeat of a key held down says so.
+        {MakeMessage(WM_KEYDOWN, 'A', kKeyWasDownBit), {11, 'A', 0, 0, 16}},
+        {MakeMessage(WM_SYSKEYDOWN, 'A', kKeyAltContextBit | kKeyWasDownBit), {11, 'A', 0, 0, 20}},
         {MakeMessage(WM_KEYUP, 0x2E, kKeyExtendedBit), {12, 0xFFFF, 0, 0, 0}},
         {MakeMessage(WM_SYSKEYDOWN, 'A', kKeyAltContextBit), {11, 'A', 0, 0, 4}},
         {MakeMessage(WM_SYSKEYDOWN, 0x21, kKeyAltContextBit | kKeyExtendedBit),
@@ -200,6 +203,17 @@ TEST_F(EngineTest, AltEnterSwitchesTheDisplayAndAltF1TheOverlay) {
     e = Feed(p, MakeMessage(WM_SYSKEYDOWN, 0x70, kKeyAltContextBit));
     EXPECT_EQ(e.type, kEventNothing);
     EXPECT_NE(TRenderer::Instance()->IsDebugInfoOn(), before);
+
+    // The chords held down switch once: their auto-repeats switch nothing back and forth.
+    const bool overlay = TRenderer::Instance()->IsDebugInfoOn();
+    for (int i = 0; i < 3; ++i) {
+      e = Feed(p, MakeMessage(WM_SYSKEYDOWN, VK_RETURN, kKeyAltContextBit | kKeyWasDownBit));
+      EXPECT_EQ(e.type, kEventNothing);
+      EXPECT_FALSE(p->IsFullScreen());
+      e = Feed(p, MakeMessage(WM_SYSKEYDOWN, 0x70, kKeyAltContextBit | kKeyWasDownBit));
+      EXPECT_EQ(e.type, kEventNothing);
+      EXPECT_EQ(TRenderer::Instance()->IsDebugInfoOn(), overlay);
+    }
   });
 }
 

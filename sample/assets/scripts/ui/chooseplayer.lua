@@ -46,7 +46,10 @@ local function ChoiceButton(i)
                   sound = "audio/click.ogg", command = ChoosePlayerChecked,
                   SelectLayer(kAllLayers),
                   Text({ name = "playername" .. i, label = "#", x = 30, y = 0, w = 260, h = 28,
-                         flags = kVAlignCenter, font = kFont }) })
+                         flags = kVAlignCenter, font = kFont }),
+                  -- The button takes in its name, which it would otherwise cut off at the
+                  -- width of its round mark's picture; a click on the name checks the player.
+                  FitToChildren() })
 end
 
 dofile("scripts/ui/buttons.lua")
