@@ -17,13 +17,17 @@
 #include <thread>
 #include <vector>
 
+#include "anim/KAnimProperties.h"
 #include "game/GameScreenFixture.h"
+#include "game/scenes/QMArcadeGame.h"
+#include "game/scenes/QMSearch.h"
 #include "game/shell/ScriptUtilities.h"
 #include "game/shell/TChoosePlayer.h"
 #include "game/shell/TMainMenu.h"
 #include "online/TGameState.h"
 #include "support/GameStateRecorder.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/SampleHarbour.h"
 
 class PlayThrough : public GameScreenTest {
 protected:
@@ -146,6 +150,35 @@ protected:
     ClickOn(p, "pick");
     EXPECT_TRUE(Until(p, AtMenu)) << Log();
     return user;
+  }
+
+  // The search level on screen, and how far its scene has scrolled.
+  static QMSearch* Scene() { return Find<QMSearch>("puzzleWindow"); }
+  static float SceneX() { return KGetSpritePosition(Scene()->GetSceneSprite()).x; }
+  // Holds an arrow key until the harbour has scrolled to the end the object stands in, then
+  // clicks the object's middle.
+  static void ClickHarbourObject(TPlatform* p, const sample::HiddenObject& o) {
+    if (o.end != 0) {
+      const int key = o.end < 0 ? kKeyLeft : kKeyRight;
+      const float stop = o.end < 0 ? sample::kHarbourLeftEnd : sample::kHarbourRightEnd;
+      for (int i = 0; i < 200 && SceneX() != stop; ++i) {
+        Send(p, kEventKeyDown, 0, 0, key);
+        Tick(p, 1);
+      }
+      Send(p, kEventKeyUp, 0, 0, key);
+      Watch(p, 480);
+    }
+    Click(p, static_cast<int>(SceneX()) + o.x, o.y);
+    Tick(p, 4);
+  }
+
+  // The arcade run on screen; the menu's Arcade button opens one, whose scene fades in.
+  static QMArcadeGame* Arcade() { return Find<QMArcadeGame>("puzzleWindow"); }
+  static QMArcadeGame* OpenArcade(TPlatform* p) {
+    ClickOn(p, "arcade");
+    if (!Until(p, [] { return Arcade() != nullptr; })) return nullptr;
+    Watch(p, 2000);
+    return Arcade();
   }
 
   // The menu's Quit asks first; the player means it.

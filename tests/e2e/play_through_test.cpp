@@ -97,8 +97,6 @@ const std::vector<Move> kCodexPuzzle = {Wait(64),
 
 using sample::HiddenObject;
 using sample::kHarbour;
-constexpr int kLeftArrow = 0xFF82;
-constexpr int kRightArrow = 0xFF83;
 
 class PlayThroughTest : public PlayThrough {
 protected:
@@ -146,29 +144,15 @@ protected:
     }
   }
 
-  static QMSearch* Scene() { return Find<QMSearch>("puzzleWindow"); }
-  static float SceneX() { return KGetSpritePosition(Scene()->GetSceneSprite()).x; }
   static bool FoundInLevel(const char* name) {
     Host()->DoLuaString(
         (std::string("gTestFound = tostring(gLevel ~= nil and gLevel.items.") + name + ".found)")
             .c_str());
     return Global("gTestFound") == "true";
   }
-  // Holds an arrow key until the scene has scrolled to the end the object stands in, then
-  // clicks the object's middle.
+  // Finds one of the harbour's objects as a player does.
   static void FindObject(TPlatform* p, const HiddenObject& o) {
-    if (o.end != 0) {
-      const int key = o.end < 0 ? kLeftArrow : kRightArrow;
-      const float stop = o.end < 0 ? sample::kHarbourLeftEnd : sample::kHarbourRightEnd;
-      for (int i = 0; i < 200 && SceneX() != stop; ++i) {
-        Send(p, kEventKeyDown, 0, 0, key);
-        Tick(p, 1);
-      }
-      Send(p, kEventKeyUp, 0, 0, key);
-      Watch(p, 480);
-    }
-    Click(p, static_cast<int>(SceneX()) + o.x, o.y);
-    Tick(p, 4);
+    ClickHarbourObject(p, o);
     EXPECT_TRUE(FoundInLevel(o.name)) << o.name << " at scene x " << SceneX();
   }
 

@@ -20,8 +20,6 @@
 namespace {
 
 constexpr int kEscape = 27;
-constexpr int kLeftArrow = 0xFF82;
-constexpr int kRightArrow = 0xFF83;
 constexpr int kStory = 0;
 constexpr int kArcade = 1;
 
@@ -57,14 +55,6 @@ protected:
     return -1;
   }
 
-  static QMArcadeGame* Arcade() { return Find<QMArcadeGame>("puzzleWindow"); }
-  // The menu's Arcade button; the run's scene fades in.
-  static QMArcadeGame* OpenArcade(TPlatform* p) {
-    ClickOn(p, "arcade");
-    if (!Until(p, [] { return Arcade() != nullptr; })) return nullptr;
-    Watch(p, 2000);
-    return Arcade();
-  }
   // Clicks the middle of the first object still to find and waits until its points are in the
   // score.
   static void FindAnObject(TPlatform* p, QMArcadeGame& arcade) {
@@ -92,25 +82,10 @@ protected:
 
   // The story's first level, the harbour, cleared: each object is clicked at its middle after
   // the scene has scrolled to the end it stands in.
-  static QMSearch* Scene() { return Find<QMSearch>("puzzleWindow"); }
-  static float SceneX() { return KGetSpritePosition(Scene()->GetSceneSprite()).x; }
   static void ClearTheHarbour(TPlatform* p) {
     ASSERT_TRUE(Until(p, [] { return Scene() != nullptr; })) << Log();
     Watch(p, 1120);  // the scene takes clicks a second after it starts
-    for (const sample::HiddenObject& o : sample::kHarbour) {
-      if (o.end != 0) {
-        const int key = o.end < 0 ? kLeftArrow : kRightArrow;
-        const float stop = o.end < 0 ? sample::kHarbourLeftEnd : sample::kHarbourRightEnd;
-        for (int i = 0; i < 200 && SceneX() != stop; ++i) {
-          Send(p, kEventKeyDown, 0, 0, key);
-          Tick(p, 1);
-        }
-        Send(p, kEventKeyUp, 0, 0, key);
-        Watch(p, 480);
-      }
-      Click(p, static_cast<int>(SceneX()) + o.x, o.y);
-      Tick(p, 4);
-    }
+    for (const sample::HiddenObject& o : sample::kHarbour) ClickHarbourObject(p, o);
   }
 };
 

@@ -21,16 +21,6 @@ constexpr int kEscape = 27;
 
 class ArcadeScoreTest : public PlayThrough {
 protected:
-  static QMArcadeGame* Arcade() { return Find<QMArcadeGame>("puzzleWindow"); }
-
-  // The menu's Arcade button; the run's scene fades in.
-  static QMArcadeGame* OpenArcade(TPlatform* p) {
-    ClickOn(p, "arcade");
-    if (!Until(p, [] { return Arcade() != nullptr; })) return nullptr;
-    Watch(p, 2000);
-    return Arcade();
-  }
-
   // Clicks the middle of the first object still to find, where the list's entry stands in the
   // scene; answers its name.
   static std::string FindAnObject(TPlatform* p, QMArcadeGame& arcade) {
