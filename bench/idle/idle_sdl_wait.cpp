@@ -1,6 +1,9 @@
 // The yardstick for an idle game and for its start-up: SDL started, a window of the game's size
 // opened and one black frame presented the way the game presents (a window surface), then
-// nothing but waiting for events until it is closed or told to end.
+// nothing but waiting for events until it is closed or told to end. With "full", the window
+// goes full screen the way the game's does: made hidden, moved and sized to cover the desktop,
+// set full screen and only then shown (made full screen from the start, SDL would wait for an
+// answer from a window manager, which a virtual display never gives).
 // Usage: idle_sdl_wait [WIDTH HEIGHT [full]] (800x600 in a window without arguments)
 #include <SDL.h>
 
@@ -18,13 +21,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "idle_sdl_wait: SDL did not start: %s\n", SDL_GetError());
     return 1;
   }
-  SDL_Window* window =
-      SDL_CreateWindow("idle", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                       SDL_WINDOW_SHOWN | (full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+  SDL_Window* window = SDL_CreateWindow("idle", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        width, height, full ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
   if (!window) {
     std::fprintf(stderr, "idle_sdl_wait: no window: %s\n", SDL_GetError());
     SDL_Quit();
     return 1;
+  }
+  if (full) {
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+      SDL_SetWindowPosition(window, 0, 0);
+      SDL_SetWindowSize(window, desktop.w, desktop.h);
+    }
+    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_ShowWindow(window);
   }
   if (SDL_Surface* screen = SDL_GetWindowSurface(window)) {
     SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));

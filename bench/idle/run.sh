@@ -1,11 +1,12 @@
 #!/bin/sh
 # CPU time used over a quiet stretch (10 s by default) by: a minimal SDL program that only waits
-# for events, and the game idle at three screens (its intro, its menu and "Who is playing?"),
-# under a virtual X display (Xvfb) and headless. The X server's own time is shown too: what a
-# program presents, the server pays. Below each line, each thread's share and how often it woke
-# (the main thread first). The menu and the chooser are reached through copies of the
-# sample's assets without the intro: a fresh installation asks "Who is playing?" first, and the
-# menu's copy, without the chooser, makes its player and goes straight to the menu.
+# for events (in a window, and full screen as the game is), and the game idle at three screens
+# (its intro, its menu and "Who is playing?"), under a virtual X display (Xvfb) and headless.
+# The X server's own time is shown too: what a program presents, the server pays. Below each
+# line, each thread's share and how often it woke (the main thread first). The menu and the
+# chooser are reached through copies of the sample's assets without the intro: a fresh
+# installation asks "Who is playing?" first, and the menu's copy, without the chooser, makes its
+# player and goes straight to the menu.
 # Usage: run.sh PATH/TO/game PATH/TO/idle_sdl_wait DATA_FOLDER [SECONDS]
 set -e
 game=${1:?usage: run.sh PATH/TO/game PATH/TO/idle_sdl_wait DATA_FOLDER [SECONDS]}
@@ -113,7 +114,11 @@ measure() {
 
 echo "idle CPU over ${seconds} s (after ${settle} s to settle), $(nproc) cores," \
   "load average $(cut -d' ' -f1-3 /proc/loadavg)"
-measure "SDL program waiting (Xvfb)" sdl env -u ENGINE_HEADLESS DISPLAY=:$n "$waiter"
+# The SDL program in a plain window of the game's size, and full screen the way the game starts
+# on a fresh installation (as it does here): the latter is the like-for-like yardstick.
+measure "SDL program waiting (Xvfb)" sdl_window env -u ENGINE_HEADLESS DISPLAY=:$n "$waiter"
+measure "SDL program waiting, full screen (Xvfb)" sdl \
+  env -u ENGINE_HEADLESS DISPLAY=:$n "$waiter" 800 600 full
 for screen in intro menu chooser; do
   case $screen in
     intro) folder=$data what="its intro" ;;
@@ -137,8 +142,8 @@ for screen in intro menu chooser; do
   eval "g=\$used_x_$screen"
   if [ "$used_sdl" -gt 0 ]; then
     awk -v n="$screen" -v g="$g" -v s="$used_sdl" \
-      'BEGIN { printf "game at %s (Xvfb) / SDL program: %.2f\n", n, g / s }'
+      'BEGIN { printf "game at %s (Xvfb) / SDL program full screen: %.2f\n", n, g / s }'
   else
-    echo "game at $screen (Xvfb) / SDL program: the SDL program used no measurable time"
+    echo "game at $screen (Xvfb) / SDL program full screen: the SDL program used no measurable time"
   fi
 done

@@ -3,7 +3,8 @@
 // called directly, each into a buffer of its own pixel layout), and a frame of 100 tinted,
 // rotated textured quads. Both sides of a load read the same bytes already in memory (the
 // engine through a memory file), are timed in the thread's CPU time and take turns, so a
-// busy spell on the machine falls on both; each figure is the best of its turns.
+// busy spell on the machine falls on both; each figure is the best of its turns. Memory freed
+// stays with the heap, so neither side pays for mapping its pixels afresh.
 #include <algorithm>
 #include <utility>
 #include <csetjmp>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <malloc.h>
 #include <png.h>
 
 #include "bench/support/HeadlessEngine.h"
@@ -224,6 +226,11 @@ int Game(TPlatform* p, const char*) {
 }  // namespace
 
 int main() {
+  // The heap keeps the memory a decode frees, so the next one (of either side) finds its
+  // megabytes of pixels already mapped. Without this, which side of a pair paid for mapping
+  // them afresh depended on the order of their frees, and the JPEG ratio swung from 0.8 to 1.15.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 512 << 20);
   return bench::RunHeadlessEngine(
       "renderer_bench",
       [](const std::string& assets) {

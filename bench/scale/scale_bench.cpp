@@ -3,7 +3,9 @@
 // typical screen's count (40 windows, 50 lines; other 1x counts as `bench_scale WINDOWS
 // LINES`). Each row prints the cost per item, past a frame's fixed cost, and its growth over
 // the 1x cost (1.00 when linear). The scales take turns in rounds and each keeps its best, in the thread's CPU time.
+#include <malloc.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -146,10 +148,11 @@ int Game(TPlatform* p, const char*) {
   managers.clear();
 
   // Text lines laid out once, drawn from their cached spans every frame. A line's kept spans
-  // take about 3 KB (masks of alphas, one per colour), so 100x the lines read some 16 MB each
-  // frame: more than the caches hold, which makes each line dearer at 100x than at 10x. The
-  // second row draws as many lines from at most 450 layouts (each drawn where it was drawn
-  // before, so from its kept spans): the same work on data that stays in the caches.
+  // take about 5 KB (masks of alphas, one per colour; the bench prints the figure), so 100x the
+  // lines read some 24 MB each frame: more than a core's cache holds, which makes each line
+  // dearer at 100x than at 10x. The second row draws as many lines from at most 450 layouts
+  // (each drawn where it was drawn before, so from its kept spans): the same work on data that
+  // stays in the caches.
   std::vector<std::vector<TTextLayout*>> lines(3);
   for (int s = 0; s < 3; ++s)
     for (int i = 0; i < gLines * kScales[s]; ++i)
@@ -176,6 +179,17 @@ int Game(TPlatform* p, const char*) {
     if (r->Begin2d()) r->End2d();
     r->EndDraw();
   };
+  // The memory the lines keep once drawn (their layouts' kept spans), beside the cache a core
+  // has to itself: what is read each frame at 100x.
+  {
+    const size_t before = mallinfo2().uordblks;
+    textFrame(2, gLines * kScales[2], gLines * kScales[2]);
+    const double kept = double(mallinfo2().uordblks - before);
+    const long l2 = sysconf(_SC_LEVEL2_CACHE_SIZE);
+    std::printf("kept spans: %.0f bytes a line, %.1f MB for %d lines (L2 cache of a core: %.1f MB)\n",
+                kept / (gLines * kScales[2]), kept / 1e6, gLines * kScales[2],
+                l2 > 0 ? double(l2) / 1e6 : 0.0);
+  }
   Row(
       "frame of unchanged text (lines)", gLines, [&](int s, int n) { textFrame(s, n, n); },
       whiteFrame);

@@ -1,7 +1,9 @@
 // Loaded into a program under measure (LD_PRELOAD): notes the moment its first frame has been
-// presented through a window surface, and passes every call on to SDL. The moment, in
-// nanoseconds of the monotonic clock, is written as a line of text to the descriptor named by
-// STARTUP_PROBE_FD; nothing else of the program changes.
+// presented through a window surface to a window that is shown, and passes every call on to
+// SDL. (A frame presented to a window still hidden is seen by nobody: the game presents one
+// before it shows its window, and showing a full-screen window can take SDL 100 ms more.) The
+// moment, in nanoseconds of the monotonic clock, is written as a line of text to the
+// descriptor named by STARTUP_PROBE_FD; nothing else of the program changes.
 #include <dlfcn.h>
 #include <time.h>
 #include <unistd.h>
@@ -17,7 +19,17 @@ namespace {
 
 std::atomic<bool> gSeen{false};
 
-void NoteFirstPresent() {
+template <typename F>
+F Next(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+// SDL_WINDOW_SHOWN of SDL's window flags.
+constexpr unsigned kWindowShown = 0x4;
+
+void NoteFirstPresent(SDL_Window* window) {
+  static const auto flags = Next<unsigned (*)(SDL_Window*)>("SDL_GetWindowFlags");
+  if (!flags || !(flags(window) & kWindowShown)) return;
   if (gSeen.exchange(true)) return;
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -29,17 +41,12 @@ void NoteFirstPresent() {
   if (n > 0 && write(std::atoi(fd), line, size_t(n)) < 0) return;
 }
 
-template <typename F>
-F Next(const char* name) {
-  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
-
 }  // namespace
 
 extern "C" int SDL_UpdateWindowSurface(SDL_Window* window) {
   static const auto next = Next<int (*)(SDL_Window*)>("SDL_UpdateWindowSurface");
   const int result = next ? next(window) : -1;
-  NoteFirstPresent();
+  NoteFirstPresent(window);
   return result;
 }
 
@@ -47,6 +54,6 @@ extern "C" int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* 
   static const auto next =
       Next<int (*)(SDL_Window*, const SDL_Rect*, int)>("SDL_UpdateWindowSurfaceRects");
   const int result = next ? next(window, rects, count) : -1;
-  NoteFirstPresent();
+  NoteFirstPresent(window);
   return result;
 }

@@ -1,11 +1,13 @@
 // Start-up beside a bare SDL program: the game from its exec to the first frame it presents,
-// and idle_sdl_wait (SDL started, a window of the game's 800x600, one frame presented), each
-// started RUNS times, the two taking turns so a busy spell on the machine falls on both. The
-// first present is seen by present_probe, loaded into both programs alike, which writes its
+// and idle_sdl_wait (SDL started, a window of the game's 800x600, one frame presented) twice
+// over: in a plain window, and full screen the way the game starts on a fresh installation
+// (the same window mode, the same size of frame presented: the like-for-like yardstick). The
+// three are started RUNS times each, taking turns so a busy spell on the machine falls on all.
+// The first present is seen by present_probe, loaded into each program alike, which writes its
 // moment on the monotonic clock to a pipe; each figure is that moment less the one taken just
-// before the program was started. Both run on the X display named by DISPLAY (a virtual one:
+// before the program was started. All run on the X display named by DISPLAY (a virtual one:
 // `ninja bench_startup` starts the bench under xvfb-run), with the same environment.
-// Target: the game's median at most 1.1 times the bare program's.
+// Target: the game's median at most 1.1 times the bare program's in the same window mode.
 // Usage: startup_bench GAME SDL_PROGRAM PROBE_LIBRARY GAME_FOLDER [RUNS]
 #include <fcntl.h>
 #include <poll.h>
@@ -131,27 +133,28 @@ int main(int argc, char** argv) {
   env.push_back("LD_PRELOAD=" + probe);
   env.push_back("STARTUP_PROBE_FD=" + std::to_string(kProbeFd));
 
-  // The bare program opens a plain window of the game's size. Not a full-screen one: creating
-  // that, SDL waits for an answer from a window manager, which no virtual display gives, and
-  // the game does not wait so: its window is made hidden, set to its final mode and size, and
-  // only then shown.
+  // The bare program opens a plain window of the game's size, and a full-screen one made the
+  // game's way: hidden, set to its final mode and size, and only then shown. (Made full screen
+  // from the start, SDL waits for an answer from a window manager, which no virtual display
+  // gives.) The game starts full screen on a fresh installation, as here.
   const std::vector<std::string> game = {argv[1], "-wd=" + folder, "--multiple"};
-  const std::vector<std::string> bare = {argv[2], "800", "600"};
-  // A start of each first, not counted: the files both read come from the cache from then on,
+  const std::vector<std::string> programs[3] = {
+      game, {argv[2], "800", "600"}, {argv[2], "800", "600", "full"}};
+  const char* names[3] = {"game (full screen)", "bare SDL, window", "bare SDL, full screen"};
+  // A start of each first, not counted: the files all read come from the cache from then on,
   // and the game's first start writes its player files.
-  const double warmGame = TimeToFirstPresent(game, env), warmBare = TimeToFirstPresent(bare, env);
-  if (warmGame < 0 || warmBare < 0) {
-    std::fprintf(stderr, "startup_bench: %s presented no frame\n",
-                 warmGame < 0 ? "the game" : "the SDL program");
-    fs::remove_all(root, ec);
-    return 1;
-  }
-  std::vector<double> times[2];
+  for (int k = 0; k < 3; ++k)
+    if (TimeToFirstPresent(programs[k], env) < 0) {
+      std::fprintf(stderr, "startup_bench: %s presented no frame\n", names[k]);
+      fs::remove_all(root, ec);
+      return 1;
+    }
+  std::vector<double> times[3];
   for (int i = 0; i < runs; ++i)
-    for (int k = 0; k < 2; ++k) {
-      // Turns swap each round, so neither always follows the other.
-      const int which = (i + k) % 2;
-      const double ms = TimeToFirstPresent(which ? bare : game, env);
+    for (int k = 0; k < 3; ++k) {
+      // The order rotates each round, so none always comes first.
+      const int which = (i + k) % 3;
+      const double ms = TimeToFirstPresent(programs[which], env);
       if (ms >= 0) times[which].push_back(ms);
     }
   fs::remove_all(root, ec);
@@ -162,20 +165,21 @@ int main(int argc, char** argv) {
   }
   std::printf("exec to first frame presented, %d runs each, load average %.2f %.2f %.2f\n", runs,
               load[0], load[1], load[2]);
-  const char* names[2] = {"game", "bare SDL program"};
-  for (int k = 0; k < 2; ++k) {
+  for (int k = 0; k < 3; ++k) {
     if (times[k].empty()) {
-      std::printf("%-18s no run presented a frame\n", names[k]);
+      std::printf("%-22s no run presented a frame\n", names[k]);
       continue;
     }
-    std::printf("%-18s median %8.1f ms  best %8.1f ms  worst %8.1f ms  (%zu runs)\n", names[k],
+    std::printf("%-22s median %8.1f ms  best %8.1f ms  worst %8.1f ms  (%zu runs)\n", names[k],
                 Median(times[k]), *std::min_element(times[k].begin(), times[k].end()),
                 *std::max_element(times[k].begin(), times[k].end()), times[k].size());
   }
-  if (!times[0].empty() && !times[1].empty())
-    std::printf("game / bare SDL program: %.2f (median), %.2f (best) (target <= 1.10)\n",
-                Median(times[0]) / Median(times[1]),
-                *std::min_element(times[0].begin(), times[0].end()) /
-                    *std::min_element(times[1].begin(), times[1].end()));
+  for (int k = 1; k < 3; ++k)
+    if (!times[0].empty() && !times[k].empty())
+      std::printf("game / %s: %.2f (median), %.2f (best)%s\n", names[k],
+                  Median(times[0]) / Median(times[k]),
+                  *std::min_element(times[0].begin(), times[0].end()) /
+                      *std::min_element(times[k].begin(), times[k].end()),
+                  k == 2 ? " (target <= 1.10)" : "");
   return 0;
 }
