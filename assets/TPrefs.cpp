@@ -358,7 +358,19 @@ bool TPrefs::ReadChunks(const std::vector<uint8_t>& file, const str& name, bool 
   auto skip = [&](const PrefsRecord& r) {
     if (skipped++ == 0) firstSkipped = r.at;
   };
-  for (const PrefsRecord& r : records) {
+  // The number of the next player marker of the same section, -1 when there is none or it
+  // cannot be read.
+  auto nextMarker = [&](size_t i) {
+    for (size_t j = i + 1; j < records.size(); ++j) {
+      const PrefsRecord& r = records[j];
+      if (r.kind == PrefsRecordKind::kInstall) return -1;
+      if (r.kind == PrefsRecordKind::kUser)
+        return r.intact && r.payload.size() >= 2 ? int(U16(r.payload.data())) : -1;
+    }
+    return -1;
+  };
+  for (size_t i = 0; i < records.size(); ++i) {
+    const PrefsRecord& r = records[i];
     if (!r.intact) skip(r);
     if (r.kind == PrefsRecordKind::kInstall) {
       haveSlot = false;
@@ -373,10 +385,13 @@ bool TPrefs::ReadChunks(const std::vector<uint8_t>& file, const str& name, bool 
         return number >= 0 && number <= kMaxSlot && number < slotLimit &&
                !seen.count({section, number});
       };
-      if (r.intact && !fits(n)) skip(r);
-      // A marker that cannot be believed stands between its neighbours, which a save numbers
-      // one after the other.
-      if (!r.intact || !fits(n)) n = slot + 1;
+      // A save numbers a section's markers one after the other: a number off that count whose
+      // next marker keeps it was flipped (the marker is not enciphered, so it still reads), and
+      // would move this player and every one after it.
+      const bool believed = r.intact && fits(n) && (n == slot + 1 || nextMarker(i) != slot + 2);
+      if (r.intact && !believed) skip(r);
+      // A marker that cannot be believed stands between its neighbours.
+      if (!believed) n = slot + 1;
       slot = n;
       haveSlot = !sectionLost && fits(n);
       if (!haveSlot) continue;

@@ -843,6 +843,42 @@ TEST_F(PrefsTest, ASingleDamagedByteCostsAtMostItsOwnRecord) {
   EXPECT_STREQ(after.GetString("usergamedata", "", 1).CStr(), f.pairs[5].value.c_str());
 }
 
+// A player's marker is two bytes that are not enciphered, so a flipped bit there still reads: a
+// marker flipped to a later player's number must not move that player and every one after it.
+TEST_F(PrefsTest, AMarkerFlippedToALaterNumberMovesNoPlayer) {
+  const PlayersFile f = FourPlayers();
+  std::vector<size_t> markers;
+  for (size_t head : f.heads)
+    if (f.bytes[head] == 'U') markers.push_back(head);
+  ASSERT_EQ(markers.size(), 5u);
+  // The section's last marker is left out: a number past the others there is what a file
+  // edited by hand to skip a player looks like (see the test above).
+  markers.pop_back();
+  std::string lost;
+  for (size_t marker : markers) {
+    for (uint8_t bit : {uint8_t(1), uint8_t(2), uint8_t(4)}) {
+      Bytes damaged = f.bytes;
+      damaged[marker + 8] ^= bit;
+      WritePrefs(damaged);
+      fs::remove(PrefsPath().string() + ".damaged");
+      const std::string flip =
+          "marker at byte " + std::to_string(marker) + " ^ " + std::to_string(bit) + ": ";
+      {
+        TPrefs prefs(true);
+        if (prefs.GetUserCount() != 4)
+          lost += flip + std::to_string(prefs.GetUserCount()) + " players\n";
+        for (const PlayersFile::Pair& pair : f.pairs)
+          if (prefs.GetString(pair.key.c_str(), "?", pair.user).CStr() != pair.value)
+            lost += flip + pair.key + " of user " + std::to_string(pair.user) + "\n";
+        EXPECT_TRUE(prefs.Save());
+      }
+      // Whatever the number was, the file as it was is kept.
+      EXPECT_TRUE(fs::exists(PrefsPath().string() + ".damaged")) << flip;
+    }
+  }
+  EXPECT_EQ(lost, "");
+}
+
 TEST_F(PrefsTest, ADamagedFileNoCopyOfWhichCanBeKeptIsNotReplaced) {
   PlayersFile f = FourPlayers();
   // Di's marker has lost its length: her records are read by no one but the kept file.
