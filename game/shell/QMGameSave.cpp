@@ -1,5 +1,6 @@
 // The saved game and its undo copy: the scripts produce the saved text; the game object stores
 // it per player and runs it back.
+#include <chrono>
 #include <vector>
 
 #include "assets/FileLayer.h"
@@ -49,8 +50,10 @@ bool RunBudgeted(TScriptWatch& watch, lua_State* L, const char* name) {
   bool ran = lua_pcall(L, 0, 0, 0) == 0;
   if (watch.EndBudget()) {
     ran = false;
-    EngineLog("The %s ran past %ld instructions without ending", name,
-              QMGameManager::kSavedGameBudget);
+    EngineLog(
+        "The %s ran past its budget (%ld instructions or %ld seconds) without ending", name,
+        QMGameManager::kSavedGameBudget,
+        long(std::chrono::duration_cast<std::chrono::seconds>(TScriptWatch::kBudgetTime).count()));
   } else if (!ran) {
     EngineLog("Lua Error: %s\n\twhen running the %s", LuaToStr(L, -1).CStr(), name);
   }
