@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -219,8 +220,41 @@ void TPrefs::Load() {
     Save();
     return;
   }
-  ReadChunks(ReadOpenFile(file), mFileName, adoptLeadingKey);
+  const str keyBeforeReading = mInstallKey;
+  auto readAfresh = [&](const std::vector<uint8_t>& bytes, const str& name) {
+    mStore.clear();
+    mInstallKey = keyBeforeReading;
+    mCurrent = &mStore[mInstallKey];
+    mDamaged = false;
+    return ReadChunks(bytes, name, adoptLeadingKey);
+  };
+  const std::vector<uint8_t> bytes = ReadOpenFile(file);
+  if (!readAfresh(bytes, mFileName) && mDamaged && SavedBesideIsNewer()) {
+    // A damaged file no copy of which could be kept stays under its name, and the saves since
+    // went only to the temporary file: when that one is whole it holds the latest of all that
+    // was read, and is read in its place. The damaged file is still kept aside before it is
+    // replaced.
+    const str replacement = mFileName + ".tmp";
+    if (TFile* spare = FileOpen(replacement.CStr(), kFileReadBinary)) {
+      if (readAfresh(ReadOpenFile(spare), replacement))
+        EngineLog("TPrefs: the damaged %s was not replaced; the complete %s saved since is used",
+                  mFileName.CStr(), replacement.CStr());
+      else
+        readAfresh(bytes, mFileName);
+      mDamaged = true;
+    }
+  }
   LogOtherInstallations();
+}
+
+bool TPrefs::SavedBesideIsNewer() const {
+  const str file = ResolveFilePath(mFileName, false);
+  const str spare = ResolveFilePath(mFileName + ".tmp", false);
+  std::error_code error;
+  const auto fileTime = std::filesystem::last_write_time(file.CStr(), error);
+  if (error) return false;
+  const auto spareTime = std::filesystem::last_write_time(spare.CStr(), error);
+  return !error && spareTime >= fileTime;
 }
 
 int64_t TPrefs::FindInstallRecord(const std::vector<uint8_t>& file, size_t from) {

@@ -933,6 +933,53 @@ TEST_F(PrefsTest, ADamagedFileNoCopyOfWhichCanBeKeptIsNotReplaced) {
   }
 }
 
+// What a save could only write to the temporary file, beside a damaged file no copy of which
+// could be kept, is what the next start reads: played on, or once the copies are moved away, no
+// session's progress is lost, nor the damaged file.
+TEST_F(PrefsTest, TheNextStartReadsWhatSavesBesideAnUnkeptDamagedFileWrote) {
+  PlayersFile f = FourPlayers();
+  Bytes damaged = f.bytes;
+  const size_t di = f.pairs[10].begin - 10;
+  ASSERT_EQ(damaged[di], 'U');
+  damaged[di + 4] = 0;  // Di's marker has lost its length: she is read by no one
+  const fs::path folder = mRoot / "user";
+  auto copy = [&](int n) {
+    return folder / ("prefs.dat.damaged" + (n == 1 ? std::string() : "." + std::to_string(n)));
+  };
+  for (int n = 1; n <= 9; ++n) std::ofstream(copy(n)) << "an older damaged file " << n;
+  WritePrefs(damaged);
+  {
+    TPrefs first(true);
+    first.SetString("volume", "91", 0);
+    EXPECT_FALSE(first.Save());
+  }
+  OpenEngineLog(mRoot.c_str());
+  {
+    TPrefs second(true);
+    EXPECT_EQ(second.GetUserCount(), 3);
+    EXPECT_STREQ(second.GetString("volume", "", 0).CStr(), "91") << "the first session's save";
+    second.SetString("volume", "92", 1);
+    EXPECT_FALSE(second.Save());
+  }
+  const std::string text = CloseLog();
+  EXPECT_NE(text.find("user:prefs.dat.tmp"), std::string::npos) << text;
+  EXPECT_EQ(ReadPrefs(), damaged);
+
+  // The copies are moved away: the damaged file is kept, and both sessions are in its place.
+  for (int n = 1; n <= 9; ++n) fs::remove(copy(n));
+  {
+    TPrefs third(true);
+    EXPECT_STREQ(third.GetString("volume", "", 0).CStr(), "91");
+    EXPECT_STREQ(third.GetString("volume", "", 1).CStr(), "92");
+    EXPECT_TRUE(third.Save());
+  }
+  std::ifstream kept(copy(1), std::ios::binary);
+  EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(kept), {}), damaged);
+  TPrefs after(false);
+  EXPECT_STREQ(after.GetString("volume", "", 1).CStr(), "92");
+  EXPECT_FALSE(fs::exists(folder / "prefs.dat.tmp"));
+}
+
 TEST_F(PrefsTest, AnIncompleteFirstSaveIsReadAndKeptAside) {
   // A first save stopped inside its last record: three whole players, the fourth cut.
   PlayersFile f = FourPlayers();
