@@ -118,8 +118,11 @@ const char* TScriptWatch::Look(lua_State* L, long spent) {
         long(std::chrono::duration_cast<std::chrono::milliseconds>(ran).count()));
   }
   // A run under a budget ends by itself; stopped for a quit it would count as a failed one.
+  // The window's messages are looked at no more often than a look is meant to come.
   if (mBudget < 0 && (mRun >= kQuitLookAfter || ran >= kQuitLookAfterTime) && mQuitCheck &&
-      mQuitCheck()) {
+      now - mLastQuitAsk >= kLookEvery) {
+    mLastQuitAsk = now;
+    if (!mQuitCheck()) return nullptr;
     mStoppedForQuit = true;
     return mStopping = "stopped: the game is quitting";
   }

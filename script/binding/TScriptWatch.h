@@ -74,6 +74,7 @@ private:
   long mRun = 0;
   Clock::time_point mRunStart = Clock::now();
   Clock::time_point mLastLook = mRunStart;
+  Clock::time_point mLastQuitAsk;
   long mNextStep = kFirstStep;
   long mLongRun = kLongRun;
   Duration mLongRunTime = kLongRunTime;
