@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <set>
 #include <string>
 
@@ -248,13 +247,15 @@ void TPrefs::Load() {
 }
 
 bool TPrefs::SavedBesideIsNewer() const {
+  // A file put under the name since (a kept copy renamed back by hand) is newer than any save
+  // that could not replace the one before it; within one tick of the file system's clock the
+  // file under the name is believed.
   const str file = ResolveFilePath(mFileName, false);
   const str spare = ResolveFilePath(mFileName + ".tmp", false);
-  std::error_code error;
-  const auto fileTime = std::filesystem::last_write_time(file.CStr(), error);
-  if (error) return false;
-  const auto spareTime = std::filesystem::last_write_time(spare.CStr(), error);
-  return !error && spareTime >= fileTime;
+  int64_t fileTime = 0, spareTime = 0;
+  return platform::os::LastChangeTime(std::string(file.CStr(), file.Length()), fileTime) &&
+         platform::os::LastChangeTime(std::string(spare.CStr(), spare.Length()), spareTime) &&
+         spareTime > fileTime;
 }
 
 int64_t TPrefs::FindInstallRecord(const std::vector<uint8_t>& file, size_t from) {

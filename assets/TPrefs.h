@@ -82,7 +82,7 @@ private:
   int64_t FindInstallRecord(const std::vector<uint8_t>& file, size_t from);
   // Reads the records of a file's bytes; false when it is damaged.
   bool ReadChunks(const std::vector<uint8_t>& file, const str& name, bool adoptLeadingKey);
-  // Whether "prefs.dat.tmp" is there and no older than the file.
+  // Whether "prefs.dat.tmp" is there and was written after the file last changed.
   bool SavedBesideIsNewer() const;
   // Names the installations of the file that have players but are not this game's.
   void LogOtherInstallations() const;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -948,6 +950,8 @@ TEST_F(PrefsTest, TheNextStartReadsWhatSavesBesideAnUnkeptDamagedFileWrote) {
   };
   for (int n = 1; n <= 9; ++n) std::ofstream(copy(n)) << "an older damaged file " << n;
   WritePrefs(damaged);
+  // The saves come after the file was written, by more than a tick of the file system's clock.
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
   {
     TPrefs first(true);
     first.SetString("volume", "91", 0);
@@ -978,6 +982,42 @@ TEST_F(PrefsTest, TheNextStartReadsWhatSavesBesideAnUnkeptDamagedFileWrote) {
   TPrefs after(false);
   EXPECT_STREQ(after.GetString("volume", "", 1).CStr(), "92");
   EXPECT_FALSE(fs::exists(folder / "prefs.dat.tmp"));
+}
+
+// A kept copy put back under the name by hand, as the log and the guide say to go back to it,
+// is read although saves beside the damaged file it replaces left a temporary file behind.
+TEST_F(PrefsTest, AKeptCopyPutBackByHandIsReadRatherThanAnOlderTemporaryFile) {
+  PlayersFile f = FourPlayers();
+  Bytes damaged = f.bytes;
+  const size_t di = f.pairs[10].begin - 10;
+  damaged[di + 4] = 0;
+  const fs::path folder = mRoot / "user";
+  for (int n = 1; n <= 9; ++n)
+    std::ofstream(folder /
+                  ("prefs.dat.damaged" + (n == 1 ? std::string() : "." + std::to_string(n))))
+        << "an older damaged file " << n;
+  WritePrefs(damaged);
+  {
+    TPrefs prefs(true);
+    prefs.SetString("volume", "91", 0);
+    EXPECT_FALSE(prefs.Save());
+    prefs.SetReplaceHook([](FileReplaceStep) { return false; });
+  }
+  ASSERT_TRUE(fs::exists(folder / "prefs.dat.tmp"));
+  // The player goes back to a file kept from an hour before, damaged elsewhere but with Di in
+  // it, by renaming it into place.
+  Bytes older = f.bytes;
+  older[f.pairs[2].end - 1] ^= 0xFF;  // the last block of Ann's saved game
+  fs::remove(PrefsPath());
+  WritePrefs(older);
+  fs::last_write_time(PrefsPath(),
+                      fs::last_write_time(folder / "prefs.dat.tmp") - std::chrono::hours(1));
+  fs::rename(PrefsPath(), folder / "whole");
+  fs::rename(folder / "whole", PrefsPath());
+  TPrefs prefs(false);
+  EXPECT_EQ(prefs.GetUserCount(), 4);
+  EXPECT_STREQ(prefs.GetString("name", "", 3).CStr(), "Di");
+  EXPECT_STREQ(prefs.GetString("volume", "", 0).CStr(), "0") << "not the temporary file's";
 }
 
 TEST_F(PrefsTest, AnIncompleteFirstSaveIsReadAndKeptAside) {
