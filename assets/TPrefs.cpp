@@ -219,8 +219,43 @@ void TPrefs::Load() {
     Save();
     return;
   }
-  ReadChunks(ReadOpenFile(file), mFileName, adoptLeadingKey);
+  const str keyBeforeReading = mInstallKey;
+  auto readAfresh = [&](const std::vector<uint8_t>& bytes, const str& name) {
+    mStore.clear();
+    mInstallKey = keyBeforeReading;
+    mCurrent = &mStore[mInstallKey];
+    mDamaged = false;
+    return ReadChunks(bytes, name, adoptLeadingKey);
+  };
+  const std::vector<uint8_t> bytes = ReadOpenFile(file);
+  if (!readAfresh(bytes, mFileName) && mDamaged && SavedBesideIsNewer()) {
+    // A damaged file no copy of which could be kept stays under its name, and the saves since
+    // went only to the temporary file: when that one is whole it holds the latest of all that
+    // was read, and is read in its place. The damaged file is still kept aside before it is
+    // replaced.
+    const str replacement = mFileName + ".tmp";
+    if (TFile* spare = FileOpen(replacement.CStr(), kFileReadBinary)) {
+      if (readAfresh(ReadOpenFile(spare), replacement))
+        EngineLog("TPrefs: the damaged %s was not replaced; the complete %s saved since is used",
+                  mFileName.CStr(), replacement.CStr());
+      else
+        readAfresh(bytes, mFileName);
+      mDamaged = true;
+    }
+  }
   LogOtherInstallations();
+}
+
+bool TPrefs::SavedBesideIsNewer() const {
+  // A file put under the name since (a kept copy renamed back by hand) is newer than any save
+  // that could not replace the one before it; within one tick of the file system's clock the
+  // file under the name is believed.
+  const str file = ResolveFilePath(mFileName, false);
+  const str spare = ResolveFilePath(mFileName + ".tmp", false);
+  int64_t fileTime = 0, spareTime = 0;
+  return platform::os::LastChangeTime(std::string(file.CStr(), file.Length()), fileTime) &&
+         platform::os::LastChangeTime(std::string(spare.CStr(), spare.Length()), spareTime) &&
+         spareTime > fileTime;
 }
 
 int64_t TPrefs::FindInstallRecord(const std::vector<uint8_t>& file, size_t from) {
@@ -358,7 +393,19 @@ bool TPrefs::ReadChunks(const std::vector<uint8_t>& file, const str& name, bool 
   auto skip = [&](const PrefsRecord& r) {
     if (skipped++ == 0) firstSkipped = r.at;
   };
-  for (const PrefsRecord& r : records) {
+  // The number of the next player marker of the same section, -1 when there is none or it
+  // cannot be read.
+  auto nextMarker = [&](size_t i) {
+    for (size_t j = i + 1; j < records.size(); ++j) {
+      const PrefsRecord& r = records[j];
+      if (r.kind == PrefsRecordKind::kInstall) return -1;
+      if (r.kind == PrefsRecordKind::kUser)
+        return r.intact && r.payload.size() >= 2 ? int(U16(r.payload.data())) : -1;
+    }
+    return -1;
+  };
+  for (size_t i = 0; i < records.size(); ++i) {
+    const PrefsRecord& r = records[i];
     if (!r.intact) skip(r);
     if (r.kind == PrefsRecordKind::kInstall) {
       haveSlot = false;
@@ -373,10 +420,13 @@ bool TPrefs::ReadChunks(const std::vector<uint8_t>& file, const str& name, bool 
         return number >= 0 && number <= kMaxSlot && number < slotLimit &&
                !seen.count({section, number});
       };
-      if (r.intact && !fits(n)) skip(r);
-      // A marker that cannot be believed stands between its neighbours, which a save numbers
-      // one after the other.
-      if (!r.intact || !fits(n)) n = slot + 1;
+      // A save numbers a section's markers one after the other: a number off that count whose
+      // next marker keeps it was flipped (the marker is not enciphered, so it still reads), and
+      // would move this player and every one after it.
+      const bool believed = r.intact && fits(n) && (n == slot + 1 || nextMarker(i) != slot + 2);
+      if (r.intact && !believed) skip(r);
+      // A marker that cannot be believed stands between its neighbours.
+      if (!believed) n = slot + 1;
       slot = n;
       haveSlot = !sectionLost && fits(n);
       if (!haveSlot) continue;

@@ -49,8 +49,9 @@ public:
   // while its length still leads to the next, and reading stops only where it does not. A
   // damaged file is named in the log, and the next save keeps it beside the new one as
   // "prefs.dat.damaged" (numbered when that is taken; a copy already kept is not made again);
-  // when no copy can be kept the damaged file is not replaced. With no file, "prefs.dat.tmp" (a
-  // save stopped before its rename) is read; when incomplete it is kept aside the same way.
+  // when no copy can be kept the damaged file is not replaced, and the next load reads the
+  // complete "prefs.dat.tmp" that saves wrote instead. With no file, "prefs.dat.tmp" (a save
+  // stopped before its rename) is read; when incomplete it is kept aside the same way.
   // Players under install keys other than the game's are named in the log.
   void Load();
   // Writes a new file beside the old one and replaces the old one only once the new one is
@@ -81,6 +82,8 @@ private:
   int64_t FindInstallRecord(const std::vector<uint8_t>& file, size_t from);
   // Reads the records of a file's bytes; false when it is damaged.
   bool ReadChunks(const std::vector<uint8_t>& file, const str& name, bool adoptLeadingKey);
+  // Whether "prefs.dat.tmp" is there and was written after the file last changed.
+  bool SavedBesideIsNewer() const;
   // Names the installations of the file that have players but are not this game's.
   void LogOtherInstallations() const;
   void AppendChunk(std::vector<uint8_t>& out, const char* tag, const std::vector<uint8_t>& plain);

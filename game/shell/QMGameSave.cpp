@@ -1,5 +1,6 @@
 // The saved game and its undo copy: the scripts produce the saved text; the game object stores
 // it per player and runs it back.
+#include <chrono>
 #include <vector>
 
 #include "assets/FileLayer.h"
@@ -49,8 +50,10 @@ bool RunBudgeted(TScriptWatch& watch, lua_State* L, const char* name) {
   bool ran = lua_pcall(L, 0, 0, 0) == 0;
   if (watch.EndBudget()) {
     ran = false;
-    EngineLog("The %s ran past %ld instructions without ending", name,
-              QMGameManager::kSavedGameBudget);
+    EngineLog(
+        "The %s ran past its budget (%ld instructions or %ld seconds) without ending", name,
+        QMGameManager::kSavedGameBudget,
+        long(std::chrono::duration_cast<std::chrono::seconds>(TScriptWatch::kBudgetTime).count()));
   } else if (!ran) {
     EngineLog("Lua Error: %s\n\twhen running the %s", LuaToStr(L, -1).CStr(), name);
   }
@@ -100,11 +103,14 @@ bool QMGameManager::RunSavedGame(const str& text) {
   const std::vector<str> state =
       SavedStateGlobals(watch, L, mPrefs.GetString("usergamedata", "", -1));
   // The saved state must come from this text: an earlier game's must not stand in for it.
-  for (const str& name : state) {
-    lua_pushstring(L, name.CStr());
-    lua_pushnil(L);
-    lua_rawset(L, LUA_GLOBALSINDEX);
-  }
+  auto clearState = [&] {
+    for (const str& name : state) {
+      lua_pushstring(L, name.CStr());
+      lua_pushnil(L);
+      lua_rawset(L, LUA_GLOBALSINDEX);
+    }
+  };
+  clearState();
   bool ran = luaL_loadbuffer(L, text.CStr(), text.Length(), "saved game") == 0;
   if (!ran) EngineLog("Lua Error: %s\n\twhen running the saved game", LuaToStr(L, -1).CStr());
   ran = ran && RunBudgeted(watch, L, "saved game");
@@ -117,6 +123,9 @@ bool QMGameManager::RunSavedGame(const str& text) {
       EngineLog("The saved game ran but left no saved state (\"%s\" is not a table)",
                 state[i].CStr());
   }
+  // Nor may what a text that failed set before it failed: the fresh game that follows can be
+  // stopped too (a quit asked for meanwhile), and the save would then write this state.
+  if (!ran) clearState();
   lua_settop(L, top);
   return ran;
 }

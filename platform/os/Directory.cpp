@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -59,6 +60,14 @@ bool RenameFile(const std::string& from, const std::string& to) {
 
 bool LinkFile(const std::string& existing, const std::string& to) {
   return !existing.empty() && !to.empty() && link(existing.c_str(), to.c_str()) == 0;
+}
+
+bool LastChangeTime(const std::string& path, int64_t& nanoseconds) {
+  struct stat info {};
+  if (path.empty() || stat(path.c_str(), &info) != 0) return false;
+  auto ns = [](const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; };
+  nanoseconds = std::max(ns(info.st_mtim), ns(info.st_ctim));
+  return true;
 }
 
 namespace {

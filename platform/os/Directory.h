@@ -3,6 +3,7 @@
 // to the disk.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ bool RenameFile(const std::string& from, const std::string& to);
 // A second name for an existing file; fails when the new name is taken or the file system
 // has no links.
 bool LinkFile(const std::string& existing, const std::string& to);
+// The last time the file's bytes or its names changed (a write, a rename, a link), in
+// nanoseconds of the system clock; false when the file cannot be looked at.
+bool LastChangeTime(const std::string& path, int64_t& nanoseconds);
 // Waits until the file's content, or a folder's entries (renames into it), are on the disk.
 bool FlushFile(const std::string& path);
 bool FlushFolder(const std::string& path);

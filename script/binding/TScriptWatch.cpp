@@ -1,5 +1,7 @@
 #include "script/binding/TScriptWatch.h"
 
+#include <algorithm>
+
 #include "core/EngineLog.h"
 #include "script/LuaApi.h"
 #include "script/LuaState.h"
@@ -11,7 +13,7 @@ const char kWatchKey = 0;
 
 // New threads run under the same watch as the thread that makes them.
 void PassOnTheHook(lua_State* L, lua_State* thread) {
-  lua_sethook(thread, lua_gethook(L), LUA_MASKCOUNT, TScriptWatch::kInstructionsPerLook);
+  lua_sethook(thread, lua_gethook(L), LUA_MASKCOUNT, TScriptWatch::kFirstStep);
 }
 
 // The running script's file and line, as an error message names them.
@@ -30,7 +32,7 @@ TScriptWatch::TScriptWatch(lua_State* L) : mState(L) {
   lua_pushlightuserdata(L, const_cast<char*>(&kWatchKey));
   lua_pushlightuserdata(L, this);
   lua_rawset(L, LUA_REGISTRYINDEX);
-  lua_sethook(L, &TScriptWatch::OnCount, LUA_MASKCOUNT, kInstructionsPerLook);
+  lua_sethook(L, &TScriptWatch::OnCount, LUA_MASKCOUNT, kFirstStep);
   G(L)->threadcreated = PassOnTheHook;
 }
 
@@ -54,15 +56,25 @@ TScriptWatch* TScriptWatch::Of(lua_State* L) {
   return watch;
 }
 
-void TScriptWatch::Beat() {
-  mRun = 0;
-  mLongRunNamed = false;
-  if (mBudget < 0) mStopping = nullptr;
+void TScriptWatch::ShortenMainStep() {
+  if (mStopping || lua_gethook(mState) != &TScriptWatch::OnCount) return;
+  if (lua_gethookcount(mState) > kFirstStep)
+    lua_sethook(mState, &TScriptWatch::OnCount, LUA_MASKCOUNT, kFirstStep);
 }
 
-void TScriptWatch::BeginBudget(long instructions) {
+void TScriptWatch::Beat() {
+  mRun = 0;
+  mRunStart = mLastLook = Clock::now();
+  mLongRunNamed = false;
+  if (mBudget < 0) mStopping = nullptr;
+  ShortenMainStep();
+}
+
+void TScriptWatch::BeginBudget(long instructions, Duration time) {
   mBudget = instructions > 0 ? instructions : 0;
+  mBudgetEnd = Clock::now() + std::max(time, Duration::zero());
   mBudgetSpent = false;
+  ShortenMainStep();
 }
 
 bool TScriptWatch::EndBudget() {
@@ -74,22 +86,43 @@ bool TScriptWatch::EndBudget() {
 }
 
 const char* TScriptWatch::Look(lua_State* L, long spent) {
+  const Clock::time_point now = Clock::now();
+  const Duration sinceLook = now - std::max(mLastLook, mRunStart);
+  const Duration ran = now - mRunStart;
+  mLastLook = now;
   mRun += spent;
+  // The next step brings the next look about kLookEvery after this one at what these
+  // instructions cost. It at most doubles: a few quick instructions between two slow calls
+  // say little of the calls to come.
+  const long most =
+      std::min(spent * 2, ran >= kQuitLookAfterTime ? kLongRunStep : kInstructionsPerLook);
+  mNextStep = most;
+  if (sinceLook > Duration::zero()) {
+    const double fitting = double(spent) * double(kLookEvery.count()) / double(sinceLook.count());
+    mNextStep = fitting < 1 ? 1 : fitting < double(most) ? long(fitting) : most;
+  }
   if (mStopping) return mStopping;
   if (mBudget >= 0) {
     mBudget = mBudget > spent ? mBudget - spent : 0;
-    if (mBudget == 0) {
+    if (mBudget == 0 || now >= mBudgetEnd) {
       mBudgetSpent = true;
-      return mStopping = "ran past its instruction budget";
+      return mStopping =
+                 mBudget == 0 ? "ran past its instruction budget" : "ran past its time budget";
     }
   }
-  if (mRun >= mLongRun && !mLongRunNamed) {
+  if ((mRun >= mLongRun || ran >= mLongRunTime) && !mLongRunNamed) {
     mLongRunNamed = true;
-    EngineLog("Script %s has run %ld instructions without ending; nothing is shown meanwhile",
-              Where(L).CStr(), mRun);
+    EngineLog(
+        "Script %s has run %ld instructions in %ld ms without ending; nothing is shown meanwhile",
+        Where(L).CStr(), mRun,
+        long(std::chrono::duration_cast<std::chrono::milliseconds>(ran).count()));
   }
   // A run under a budget ends by itself; stopped for a quit it would count as a failed one.
-  if (mBudget < 0 && mRun >= kQuitLookAfter && mQuitCheck && mQuitCheck()) {
+  // The window's messages are looked at no more often than a look is meant to come.
+  if (mBudget < 0 && (mRun >= kQuitLookAfter || ran >= kQuitLookAfterTime) && mQuitCheck &&
+      now - mLastQuitAsk >= kLookEvery) {
+    mLastQuitAsk = now;
+    if (!mQuitCheck()) return nullptr;
     mStoppedForQuit = true;
     return mStopping = "stopped: the game is quitting";
   }
@@ -103,9 +136,9 @@ void TScriptWatch::OnCount(lua_State* L, lua_Debug*) {
   const bool wasStopping = watch->mStopping != nullptr;
   const char* reason = watch->Look(L, spent);
   if (!reason) {
-    // A thread that raised the error at every instruction goes back to its usual step.
-    if (spent != kInstructionsPerLook)
-      lua_sethook(L, &TScriptWatch::OnCount, LUA_MASKCOUNT, kInstructionsPerLook);
+    // Also a thread that raised the error at every instruction goes back to a step that fits.
+    if (spent != watch->mNextStep)
+      lua_sethook(L, &TScriptWatch::OnCount, LUA_MASKCOUNT, int(watch->mNextStep));
     return;
   }
   const str where = Where(L);

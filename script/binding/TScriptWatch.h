@@ -2,9 +2,11 @@
 // carries. What the scripts run between two beats of the program's loop is one run. A run that
 // goes on past a long bound is named in the log; a run that goes on while the program has been
 // asked to quit is stopped with an error naming its script and line; a run given a budget (a
-// saved game) is stopped once it has spent it.
+// saved game) is stopped once it has spent it. Each bound is a count of instructions and a time:
+// a loop of library calls that each do much work spends few instructions but as much time.
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 #include "core/str.h"
@@ -13,13 +15,24 @@ struct lua_State;
 
 class TScriptWatch {
 public:
-  // Instructions between two looks of the hook.
+  using Duration = std::chrono::steady_clock::duration;
+  // Most instructions between two looks of the hook. A thread looks first after kFirstStep (the
+  // main thread again after each beat), and its step then follows what its instructions cost, so
+  // that looks come about every kLookEvery however slow they are; once a run has gone on past
+  // kQuitLookAfterTime it keeps to kLongRunStep, so a loop turning slow is soon looked at.
   static constexpr long kInstructionsPerLook = 10000;
+  static constexpr long kFirstStep = 64;
+  static constexpr long kLongRunStep = 256;
+  static constexpr Duration kLookEvery = std::chrono::milliseconds(10);
   // A run this long starts asking whether the program is to quit: a frame's scripts end long
   // before, so an ordinary run never looks at the window's messages.
   static constexpr long kQuitLookAfter = 1000000;
+  static constexpr Duration kQuitLookAfterTime = std::chrono::seconds(1);
   // A run this long is named in the log: some seconds of work without a frame shown.
   static constexpr long kLongRun = 200000000;
+  static constexpr Duration kLongRunTime = std::chrono::seconds(5);
+  // A budget's time, whatever its instructions: far more than any saved game takes.
+  static constexpr Duration kBudgetTime = std::chrono::seconds(5);
 
   // Puts the hook on the state's main thread and on every thread it makes from now on.
   explicit TScriptWatch(lua_State* L);
@@ -36,24 +49,37 @@ public:
   void SetQuitCheck(std::function<bool()> check) { mQuitCheck = std::move(check); }
   // True once a quit request has stopped a script.
   bool HasStoppedForQuit() const { return mStoppedForQuit; }
-  // The bound past which a run is named in the log (kLongRun unless changed).
-  void SetLongRunBound(long instructions) { mLongRun = instructions; }
+  // The bound past which a run is named in the log (kLongRun and kLongRunTime unless changed).
+  void SetLongRunBound(long instructions, Duration time = kLongRunTime) {
+    mLongRun = instructions;
+    mLongRunTime = time;
+  }
 
-  // What runs until EndBudget may spend that many instructions; past them every instruction
-  // raises an error until EndBudget. EndBudget answers whether the budget was spent.
-  void BeginBudget(long instructions);
+  // What runs until EndBudget may spend that many instructions and that much time; past either
+  // every instruction raises an error until EndBudget. EndBudget answers whether the budget was
+  // spent.
+  void BeginBudget(long instructions, Duration time = kBudgetTime);
   bool EndBudget();
 
 private:
+  using Clock = std::chrono::steady_clock;
   static void OnCount(lua_State* L, struct lua_Debug* ar);
-  // Counts what was run; the reason to stop the running script, or null.
+  // Counts what was run and sets mNextStep; the reason to stop the running script, or null.
   const char* Look(lua_State* L, long spent);
+  // The main thread looks soon: what it runs next may be slow from its first instruction.
+  void ShortenMainStep();
 
   lua_State* mState;
   std::function<bool()> mQuitCheck;
   long mRun = 0;
+  Clock::time_point mRunStart = Clock::now();
+  Clock::time_point mLastLook = mRunStart;
+  Clock::time_point mLastQuitAsk;
+  long mNextStep = kFirstStep;
   long mLongRun = kLongRun;
+  Duration mLongRunTime = kLongRunTime;
   long mBudget = -1;  // below 0: no budget
+  Clock::time_point mBudgetEnd;
   bool mBudgetSpent = false;
   bool mQuitRequested = false;
   bool mStoppedForQuit = false;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -843,6 +845,42 @@ TEST_F(PrefsTest, ASingleDamagedByteCostsAtMostItsOwnRecord) {
   EXPECT_STREQ(after.GetString("usergamedata", "", 1).CStr(), f.pairs[5].value.c_str());
 }
 
+// A player's marker is two bytes that are not enciphered, so a flipped bit there still reads: a
+// marker flipped to a later player's number must not move that player and every one after it.
+TEST_F(PrefsTest, AMarkerFlippedToALaterNumberMovesNoPlayer) {
+  const PlayersFile f = FourPlayers();
+  std::vector<size_t> markers;
+  for (size_t head : f.heads)
+    if (f.bytes[head] == 'U') markers.push_back(head);
+  ASSERT_EQ(markers.size(), 5u);
+  // The section's last marker is left out: a number past the others there is what a file
+  // edited by hand to skip a player looks like (see the test above).
+  markers.pop_back();
+  std::string lost;
+  for (size_t marker : markers) {
+    for (uint8_t bit : {uint8_t(1), uint8_t(2), uint8_t(4)}) {
+      Bytes damaged = f.bytes;
+      damaged[marker + 8] ^= bit;
+      WritePrefs(damaged);
+      fs::remove(PrefsPath().string() + ".damaged");
+      const std::string flip =
+          "marker at byte " + std::to_string(marker) + " ^ " + std::to_string(bit) + ": ";
+      {
+        TPrefs prefs(true);
+        if (prefs.GetUserCount() != 4)
+          lost += flip + std::to_string(prefs.GetUserCount()) + " players\n";
+        for (const PlayersFile::Pair& pair : f.pairs)
+          if (prefs.GetString(pair.key.c_str(), "?", pair.user).CStr() != pair.value)
+            lost += flip + pair.key + " of user " + std::to_string(pair.user) + "\n";
+        EXPECT_TRUE(prefs.Save());
+      }
+      // Whatever the number was, the file as it was is kept.
+      EXPECT_TRUE(fs::exists(PrefsPath().string() + ".damaged")) << flip;
+    }
+  }
+  EXPECT_EQ(lost, "");
+}
+
 TEST_F(PrefsTest, ADamagedFileNoCopyOfWhichCanBeKeptIsNotReplaced) {
   PlayersFile f = FourPlayers();
   // Di's marker has lost its length: her records are read by no one but the kept file.
@@ -895,6 +933,91 @@ TEST_F(PrefsTest, ADamagedFileNoCopyOfWhichCanBeKeptIsNotReplaced) {
     EXPECT_NE(text.find("the damaged user:prefs.dat is not replaced"), std::string::npos) << text;
     fs::remove(folder / "prefs.dat.tmp");
   }
+}
+
+// What a save could only write to the temporary file, beside a damaged file no copy of which
+// could be kept, is what the next start reads: played on, or once the copies are moved away, no
+// session's progress is lost, nor the damaged file.
+TEST_F(PrefsTest, TheNextStartReadsWhatSavesBesideAnUnkeptDamagedFileWrote) {
+  PlayersFile f = FourPlayers();
+  Bytes damaged = f.bytes;
+  const size_t di = f.pairs[10].begin - 10;
+  ASSERT_EQ(damaged[di], 'U');
+  damaged[di + 4] = 0;  // Di's marker has lost its length: she is read by no one
+  const fs::path folder = mRoot / "user";
+  auto copy = [&](int n) {
+    return folder / ("prefs.dat.damaged" + (n == 1 ? std::string() : "." + std::to_string(n)));
+  };
+  for (int n = 1; n <= 9; ++n) std::ofstream(copy(n)) << "an older damaged file " << n;
+  WritePrefs(damaged);
+  // The saves come after the file was written, by more than a tick of the file system's clock.
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  {
+    TPrefs first(true);
+    first.SetString("volume", "91", 0);
+    EXPECT_FALSE(first.Save());
+  }
+  OpenEngineLog(mRoot.c_str());
+  {
+    TPrefs second(true);
+    EXPECT_EQ(second.GetUserCount(), 3);
+    EXPECT_STREQ(second.GetString("volume", "", 0).CStr(), "91") << "the first session's save";
+    second.SetString("volume", "92", 1);
+    EXPECT_FALSE(second.Save());
+  }
+  const std::string text = CloseLog();
+  EXPECT_NE(text.find("user:prefs.dat.tmp"), std::string::npos) << text;
+  EXPECT_EQ(ReadPrefs(), damaged);
+
+  // The copies are moved away: the damaged file is kept, and both sessions are in its place.
+  for (int n = 1; n <= 9; ++n) fs::remove(copy(n));
+  {
+    TPrefs third(true);
+    EXPECT_STREQ(third.GetString("volume", "", 0).CStr(), "91");
+    EXPECT_STREQ(third.GetString("volume", "", 1).CStr(), "92");
+    EXPECT_TRUE(third.Save());
+  }
+  std::ifstream kept(copy(1), std::ios::binary);
+  EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(kept), {}), damaged);
+  TPrefs after(false);
+  EXPECT_STREQ(after.GetString("volume", "", 1).CStr(), "92");
+  EXPECT_FALSE(fs::exists(folder / "prefs.dat.tmp"));
+}
+
+// A kept copy put back under the name by hand, as the log and the guide say to go back to it,
+// is read although saves beside the damaged file it replaces left a temporary file behind.
+TEST_F(PrefsTest, AKeptCopyPutBackByHandIsReadRatherThanAnOlderTemporaryFile) {
+  PlayersFile f = FourPlayers();
+  Bytes damaged = f.bytes;
+  const size_t di = f.pairs[10].begin - 10;
+  damaged[di + 4] = 0;
+  const fs::path folder = mRoot / "user";
+  for (int n = 1; n <= 9; ++n)
+    std::ofstream(folder /
+                  ("prefs.dat.damaged" + (n == 1 ? std::string() : "." + std::to_string(n))))
+        << "an older damaged file " << n;
+  WritePrefs(damaged);
+  {
+    TPrefs prefs(true);
+    prefs.SetString("volume", "91", 0);
+    EXPECT_FALSE(prefs.Save());
+    prefs.SetReplaceHook([](FileReplaceStep) { return false; });
+  }
+  ASSERT_TRUE(fs::exists(folder / "prefs.dat.tmp"));
+  // The player goes back to a file kept from an hour before, damaged elsewhere but with Di in
+  // it, by renaming it into place.
+  Bytes older = f.bytes;
+  older[f.pairs[2].end - 1] ^= 0xFF;  // the last block of Ann's saved game
+  fs::remove(PrefsPath());
+  WritePrefs(older);
+  fs::last_write_time(PrefsPath(),
+                      fs::last_write_time(folder / "prefs.dat.tmp") - std::chrono::hours(1));
+  fs::rename(PrefsPath(), folder / "whole");
+  fs::rename(folder / "whole", PrefsPath());
+  TPrefs prefs(false);
+  EXPECT_EQ(prefs.GetUserCount(), 4);
+  EXPECT_STREQ(prefs.GetString("name", "", 3).CStr(), "Di");
+  EXPECT_STREQ(prefs.GetString("volume", "", 0).CStr(), "0") << "not the temporary file's";
 }
 
 TEST_F(PrefsTest, AnIncompleteFirstSaveIsReadAndKeptAside) {

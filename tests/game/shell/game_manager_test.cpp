@@ -507,3 +507,29 @@ TEST_F(GameShellTest, ASavedGameThatCannotRunIsKeptBeforeThePlayerStartsAfresh) 
     });
   }
 }
+
+// A quit asked for while a saved game that never ends spends its budget stops the fresh start
+// that follows (the game is quitting): what the damaged game set before its loop must not be
+// taken for the player's state and saved over their record.
+TEST_F(GameShellTest, AQuitDuringASavedGameThatNeverEndsSavesNothingOfIt) {
+  const char kStored[] = "gState = { n = 6 } while true do end";
+  RunGame([&](QMGameManager& g) {
+    const int ann = g.CreateNewUser("Ann");
+    g.ResetUser();
+    g.GetPrefs().SetString("usergamedata", kStored, ann, true);
+    TScriptWatch& watch = TWindowScript::Of(TWindowManager::Instance())->Watch();
+    watch.SetQuitCheck([] { return true; });
+    g.RestoreGame();
+    EXPECT_TRUE(watch.HasStoppedForQuit()) << "the fresh start was stopped by the quit";
+    // The program's loop comes round no more; its last save runs.
+    watch.SetQuitCheck(nullptr);
+    watch.Beat();
+    EXPECT_EQ(Number("(gState == nil or gState.n == 0) and 1 or 0"), 1)
+        << "no state of the damaged game";
+    g.SaveGame();
+    EXPECT_NE(std::string(g.GetPrefs().GetString("usergamedata", "", ann).CStr()),
+              "gState = { n = 6 }");
+    EXPECT_EQ(std::string(g.GetPrefs().GetString(QMGameManager::kDamagedGameKey, "", ann).CStr()),
+              kStored);
+  });
+}

@@ -3,7 +3,9 @@
 // a run past the long bound. Ordinary runs never look at the quit.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "BindingTestSupport.h"
 #include "script/LuaAux.h"
@@ -22,6 +24,16 @@ protected:
     return status;
   }
   TScriptWatch& Watch() { return mHost->Watch(); }
+  // "nap()": one instruction that takes a millisecond, as a library call doing much work does.
+  void RegisterNap() {
+    lua_register(L, "nap", [](lua_State*) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return 0;
+    });
+  }
+  static double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+  }
 };
 
 TEST_F(ScriptWatchTest, ABudgetStopsARunHoweverItHidesItsLoopAndTheNextRunGoesOn) {
@@ -91,6 +103,43 @@ TEST_F(ScriptWatchTest, ARunPastTheLongBoundIsNamedOnceInTheLog) {
   // The next run, after a beat, is counted afresh.
   Watch().Beat();
   EXPECT_EQ(Call("for i = 1, 1000 do end", "@scripts/quick.lua"), 0);
+  EXPECT_EQ(Log().find("scripts/quick.lua"), std::string::npos);
+}
+
+// A loop whose every instruction is slow spends few instructions: the quit, the budget and the
+// long bound still reach it in about the time a loop of quick ones takes to reach them.
+TEST_F(ScriptWatchTest, ARunOfSlowInstructionsIsBoundedInTimeAsWellAsInCount) {
+  RegisterNap();
+  using std::chrono::steady_clock;
+  // Each loop would take four seconds; each bound is well under that.
+  const char kSlowLoop[] = "for i = 1, 4000 do\n  nap()\nend";
+
+  Watch().SetQuitCheck([] { return true; });
+  std::string error;
+  steady_clock::time_point start = steady_clock::now();
+  EXPECT_NE(Call(kSlowLoop, "@scripts/slow.lua", &error), 0);
+  EXPECT_LT(Seconds(start), 3.0);
+  EXPECT_NE(error.find("scripts/slow.lua:"), std::string::npos) << error;
+  EXPECT_NE(error.find(": stopped: the game is quitting"), std::string::npos) << error;
+  Watch().SetQuitCheck(nullptr);
+  Watch().Beat();
+
+  Watch().BeginBudget(TScriptWatch::kLongRun, std::chrono::milliseconds(300));
+  start = steady_clock::now();
+  EXPECT_NE(Call(kSlowLoop, "=saved", &error), 0);
+  EXPECT_TRUE(Watch().EndBudget());
+  EXPECT_LT(Seconds(start), 3.0);
+  EXPECT_NE(error.find("ran past its time budget"), std::string::npos) << error;
+  Watch().Beat();
+
+  Watch().SetLongRunBound(TScriptWatch::kLongRun, std::chrono::milliseconds(300));
+  EXPECT_EQ(Call("for i = 1, 700 do\n  nap()\nend", "@scripts/long.lua"), 0);
+  EXPECT_NE(Log().find("Script scripts/long.lua:"), std::string::npos) << Log();
+  // A quick run after it is not cut short nor named.
+  Watch().Beat();
+  EXPECT_EQ(
+      Call("local n = 0 for i = 1, 300000 do n = n + 1 end gCounted = n", "@scripts/quick.lua"), 0);
+  EXPECT_EQ(Number("gCounted"), 300000);
   EXPECT_EQ(Log().find("scripts/quick.lua"), std::string::npos);
 }
 
