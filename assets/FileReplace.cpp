@@ -60,7 +60,12 @@ bool SameContents(const std::string& a, const std::string& b) {
 }
 
 std::string KeptName(const std::string& base, int n) {
-  return base + ".damaged" + (n == 1 ? std::string() : "." + std::to_string(n));
+  std::string name = base + ".damaged";
+  if (n != 1) {
+    name += '.';
+    name += std::to_string(n);
+  }
+  return name;
 }
 
 }  // namespace

@@ -14,7 +14,9 @@ std::string DescribeFormat(SDL_AudioFormat format) {
   std::string text = SDL_AUDIO_ISFLOAT(format)    ? "float"
                      : SDL_AUDIO_ISSIGNED(format) ? "signed"
                                                   : "unsigned";
-  text += " " + std::to_string(bits) + "-bit";
+  text += ' ';
+  text += std::to_string(bits);
+  text += "-bit";
   if (bits > 8) text += SDL_AUDIO_ISBIGENDIAN(format) ? " big-endian" : " little-endian";
   return text;
 }
