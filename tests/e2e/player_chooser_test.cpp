@@ -195,6 +195,35 @@ TEST_F(PlayerChooserTest, CreateTakesOnlyATypedTrimmedName) {
   EXPECT_FALSE(Logged("rror")) << Log();
 }
 
+// Enter presses Create while a typed name shows it, whoever is checked, and Play once the
+// field is empty again: a name typed and Enter twice make the player and play them.
+TEST_F(PlayerChooserTest, EnterCreatesTheTypedPlayerAndThenPlays) {
+  Play([&](TPlatform* p, QMGameManager& game) {
+    auto enter = [&] {
+      p->GetWindowManager()->HandleEvent(MakeEvent(kEventKeyDown, 0, 0, 13, 0));
+      Send(p, kEventChar, 0, 0, 13);
+      Send(p, kEventKeyUp, 0, 0, 13);
+      Tick(p, 2);
+    };
+    ASSERT_TRUE(Until(p, AtChooser, 9000)) << Log();
+    Tick(p, 4);
+    Type(p, "Ann");
+    Tick(p, 2);
+    enter();
+    EXPECT_EQ(Players(game), (std::vector<std::string>{"Ann"}));
+    EXPECT_TRUE(AtChooser()) << "Enter made the player and stays for Play";
+    Type(p, "Bob");
+    Tick(p, 2);
+    enter();
+    EXPECT_EQ(Players(game), (std::vector<std::string>{"Ann", "Bob"}))
+        << "with Ann checked, Enter still makes the typed player";
+    enter();
+    ASSERT_TRUE(Until(p, AtMenu)) << Log();
+    EXPECT_EQ(std::string(game.GetCurrentUserName().CStr()), "Bob");
+    QuitFromMenu(p);
+  });
+}
+
 // A name as long as the field takes stands whole in the list: a window draws only inside its
 // parent, so each name's box lies inside its player's button, in both columns. A click on the
 // name, past the round mark, checks that player.

@@ -135,12 +135,14 @@ function BuildChoosePlayer()
       TextEdit({ name = "newname", x = 88, y = 378, w = 244, h = 26, length = 20,
                  label = "Type a name", clearinitial = true, enablewindow = "create",
                  font = { "fonts/sans.mvec", 18, Color(30, 30, 40) } }),
-      PushButton({ name = "create", caption = "#Create", x = 420, y = 364,
-                   command = ChoosePlayerCreate }),
       Text({ name = "chooserinfo", label = "#", x = 80, y = 414, w = 640, h = 40,
              flags = kVAlignCenter, font = { "fonts/sans.mvec", 16, Color(255, 208, 112) } }),
       PushButton({ name = "pick", caption = "#Play", x = 80, y = 460, default = true,
                    command = ChoosePlayerPick, close = true }),
+      -- Enter presses Create while it is shown (a name is typed), else Play: the default
+      -- button found last among those shown is the one Enter presses.
+      PushButton({ name = "create", caption = "#Create", x = 420, y = 364, default = true,
+                   command = ChoosePlayerCreate }),
       PushButton({ name = "delete", caption = "#Delete", x = 300, y = 460,
                    command = ChoosePlayerDelete }),
       PushButton({ name = "back", caption = "#Back", x = 520, y = 460, close = true,
