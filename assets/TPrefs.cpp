@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -177,6 +178,7 @@ void TPrefs::Load() {
   mCurrent = nullptr;
   mDamaged = false;
   mSpareDamaged = false;
+  mReadSpare = false;
   str installText;
   bool installFileExists = ReadInstallFile(installText);
   bool adoptLeadingKey = installFileExists && installText.IsEmpty();
@@ -195,6 +197,7 @@ void TPrefs::Load() {
       if (ReadChunks(ReadOpenFile(spare), replacement, adoptLeadingKey)) {
         EngineLog("TPrefs: %s is missing; the complete %s is used in its place", mFileName.CStr(),
                   replacement.CStr());
+        mReadSpare = true;
       } else if (mDamaged) {
         mSpareDamaged = true;
         EngineLog(
@@ -235,11 +238,13 @@ void TPrefs::Load() {
     // replaced.
     const str replacement = mFileName + ".tmp";
     if (TFile* spare = FileOpen(replacement.CStr(), kFileReadBinary)) {
-      if (readAfresh(ReadOpenFile(spare), replacement))
+      if (readAfresh(ReadOpenFile(spare), replacement)) {
         EngineLog("TPrefs: the damaged %s was not replaced; the complete %s saved since is used",
                   mFileName.CStr(), replacement.CStr());
-      else
+        mReadSpare = true;
+      } else {
         readAfresh(bytes, mFileName);
+      }
       mDamaged = true;
     }
   }
@@ -681,6 +686,29 @@ bool TPrefs::Save() {
     }
     mSpareDamaged = false;
     mDamaged = false;
+  }
+  // The complete temporary file that was read is the only copy of what it holds, and the save
+  // writes that name again: it first takes the file's name, the damaged file there kept aside.
+  // Without a copy of that one it stays, and the saves go on waiting in the temporary file.
+  if (mReadSpare) {
+    str spareName = mFileName + ".tmp";
+    str spare = ResolveFilePath(spareName, false);
+    std::string from(spare.CStr(), spare.Length());
+    str kept;
+    const bool nameFree = !platform::os::CanRead(to) || !(kept = KeepFileAside(target)).IsEmpty();
+    if (!kept.IsEmpty())
+      EngineLog("TPrefs: the damaged %s is kept as %s", mFileName.CStr(), kept.CStr());
+    if (nameFree && platform::os::CanRead(from)) {
+      if (!platform::os::RenameFile(from, to)) {
+        EngineLog("TPrefs: could not put %s in place of %s; nothing is saved", spareName.CStr(),
+                  mFileName.CStr());
+        return false;
+      }
+      platform::os::FlushFolder(std::filesystem::path(to).parent_path().string());
+      ForgetIndexedFile(spareName);
+      mDamaged = false;
+    }
+    if (nameFree) mReadSpare = false;
   }
   // What could not be read of a damaged file is not thrown away: it stays beside the new one.
   const bool keepAside = mDamaged && platform::os::CanRead(to);

@@ -100,5 +100,8 @@ private:
   // No file was found but an incomplete "prefs.dat.tmp" was read: it is kept aside before a
   // save writes that name again.
   bool mSpareDamaged = false;
+  // A complete "prefs.dat.tmp" was read in place of the file: it takes the file's name before a
+  // save writes that name again.
+  bool mReadSpare = false;
   FileReplaceHook mReplaceHook;
 };

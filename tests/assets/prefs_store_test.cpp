@@ -630,6 +630,56 @@ TEST_F(PrefsTest, AStartWithoutTheFileReadsACompleteReplacementLeftBeside) {
       << text;
 }
 
+// A complete temporary file read in place of the file is the only copy of what it holds: a save
+// cut short while it writes that name again, as a crash would leave it, loses none of it.
+TEST_F(PrefsTest, ASaveCutShortLosesNothingReadFromTheTemporaryFile) {
+  const fs::path spare = mRoot / "user" / "prefs.dat.tmp";
+  ChunkWriter cut;
+  cut.Install("/games/hidden").Install("/games/hidden").User(0).Pair("curuser", "0");
+  cut.out.resize(cut.out.size() - 2);
+  struct Case {
+    const char* what;
+    Bytes file;  // under the name beside the temporary file; empty: none
+  };
+  const Case cases[] = {{"no file", {}}, {"a damaged file", cut.out}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(PrefsPath());
+    fs::remove(PrefsPath().string() + ".damaged");
+    if (!c.file.empty()) WritePrefs(c.file);
+    // The saves come after the file was written, by more than a tick of the file system's clock.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    {
+      TPrefs prefs(true);
+      prefs.SetString("curuser", "0");
+      prefs.SetString("name", "Ann", 0);
+      prefs.SetReplaceHook([](FileReplaceStep) { return false; });
+      EXPECT_FALSE(prefs.Save());
+    }
+    ASSERT_TRUE(fs::exists(spare));
+    {
+      TPrefs prefs(true);
+      ASSERT_STREQ(prefs.GetString("name", "", 0).CStr(), "Ann");
+      prefs.SetString("name", "Bo", 1);
+      // Stopped early in writing the temporary file (so is the save on the way out).
+      prefs.SetReplaceHook([&spare](FileReplaceStep) {
+        fs::resize_file(spare, 16);
+        return false;
+      });
+      EXPECT_FALSE(prefs.Save());
+    }
+    TPrefs after(false);
+    EXPECT_STREQ(after.GetString("name", "", 0).CStr(), "Ann");
+    // Nor the damaged file: under its name still, or kept beside it.
+    if (!c.file.empty()) {
+      std::ifstream kept(PrefsPath().string() + ".damaged", std::ios::binary);
+      const Bytes copy(std::istreambuf_iterator<char>(kept), {});
+      EXPECT_TRUE(copy == c.file || ReadPrefs() == c.file);
+    }
+    fs::remove(spare);
+  }
+}
+
 TEST_F(PrefsTest, ASaveIsOnTheDiskBeforeItReplacesTheFileAndTheFolderAfter) {
   using S = FileReplaceStep;
   ChunkWriter cut;
