@@ -4,12 +4,25 @@
 
 #include "core/EngineLog.h"
 #include "script/LuaApi.h"
+#include "script/LuaDo.h"
 #include "script/LuaState.h"
 
 namespace {
 
 // The registry key under which a state keeps its watch.
 const char kWatchKey = 0;
+// The registry key of a table whose weak keys are the threads other than the main one that run
+// with a step longer than the first.
+const char kLongStepsKey = 0;
+
+// Pushes the registry's value under the key; true when it is a table.
+bool PushRegistryTable(lua_State* L, const char* key) {
+  lua_pushlightuserdata(L, const_cast<char*>(key));
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  if (lua_istable(L, -1)) return true;
+  lua_pop(L, 1);
+  return false;
+}
 
 // New threads run under the same watch as the thread that makes them.
 void PassOnTheHook(lua_State* L, lua_State* thread) {
@@ -32,6 +45,14 @@ TScriptWatch::TScriptWatch(lua_State* L) : mState(L) {
   lua_pushlightuserdata(L, const_cast<char*>(&kWatchKey));
   lua_pushlightuserdata(L, this);
   lua_rawset(L, LUA_REGISTRYINDEX);
+  lua_pushlightuserdata(L, const_cast<char*>(&kLongStepsKey));
+  lua_newtable(L);
+  lua_newtable(L);
+  lua_pushstring(L, "__mode");
+  lua_pushstring(L, "k");
+  lua_rawset(L, -3);
+  lua_setmetatable(L, -2);
+  lua_rawset(L, LUA_REGISTRYINDEX);
   lua_sethook(L, &TScriptWatch::OnCount, LUA_MASKCOUNT, kFirstStep);
   G(L)->threadcreated = PassOnTheHook;
 }
@@ -41,9 +62,11 @@ TScriptWatch::~TScriptWatch() {
   if (Of(L) != this) return;
   G(L)->threadcreated = nullptr;
   lua_sethook(L, nullptr, 0, 0);
-  lua_pushlightuserdata(L, const_cast<char*>(&kWatchKey));
-  lua_pushnil(L);
-  lua_rawset(L, LUA_REGISTRYINDEX);
+  for (const char* key : {&kWatchKey, &kLongStepsKey}) {
+    lua_pushlightuserdata(L, const_cast<char*>(key));
+    lua_pushnil(L);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+  }
 }
 
 TScriptWatch* TScriptWatch::Of(lua_State* L) {
@@ -62,12 +85,40 @@ void TScriptWatch::ShortenMainStep() {
     lua_sethook(mState, &TScriptWatch::OnCount, LUA_MASKCOUNT, kFirstStep);
 }
 
+void TScriptWatch::RememberLongStep(lua_State* thread) {
+  if (!lua_checkstack(thread, 3) || !PushRegistryTable(thread, &kLongStepsKey)) return;
+  setthvalue(thread->top, thread);
+  incr_top(thread);
+  lua_pushboolean(thread, 1);
+  lua_rawset(thread, -3);
+  lua_pop(thread, 1);
+}
+
+void TScriptWatch::ShortenThreadSteps() {
+  lua_State* L = mState;
+  if (!lua_checkstack(L, 4) || !PushRegistryTable(L, &kLongStepsKey)) return;
+  lua_pushnil(L);
+  while (lua_next(L, -2)) {
+    lua_State* thread = lua_tothread(L, -2);
+    if (thread && lua_gethook(thread) == &TScriptWatch::OnCount &&
+        lua_gethookcount(thread) > kFirstStep)
+      lua_sethook(thread, &TScriptWatch::OnCount, LUA_MASKCOUNT, kFirstStep);
+    lua_pop(L, 1);
+    // Taken out as it is walked (which a walk allows): the thread is back to the first step.
+    lua_pushvalue(L, -1);
+    lua_pushnil(L);
+    lua_rawset(L, -4);
+  }
+  lua_pop(L, 1);
+}
+
 void TScriptWatch::Beat() {
   mRun = 0;
   mRunStart = mLastLook = Clock::now();
   mLongRunNamed = false;
   if (mBudget < 0) mStopping = nullptr;
   ShortenMainStep();
+  ShortenThreadSteps();
 }
 
 void TScriptWatch::BeginBudget(long instructions, Duration time) {
@@ -137,8 +188,10 @@ void TScriptWatch::OnCount(lua_State* L, lua_Debug*) {
   const char* reason = watch->Look(L, spent);
   if (!reason) {
     // Also a thread that raised the error at every instruction goes back to a step that fits.
-    if (spent != watch->mNextStep)
+    if (spent != watch->mNextStep) {
       lua_sethook(L, &TScriptWatch::OnCount, LUA_MASKCOUNT, int(watch->mNextStep));
+      if (L != watch->mState && watch->mNextStep > kFirstStep) watch->RememberLongStep(L);
+    }
     return;
   }
   const str where = Where(L);

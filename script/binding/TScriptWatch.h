@@ -16,8 +16,8 @@ struct lua_State;
 class TScriptWatch {
 public:
   using Duration = std::chrono::steady_clock::duration;
-  // Most instructions between two looks of the hook. A thread looks first after kFirstStep (the
-  // main thread again after each beat), and its step then follows what its instructions cost, so
+  // Most instructions between two looks of the hook. A thread looks first after kFirstStep (and
+  // again after each beat: a coroutine's next run may be slow from its first instruction), and its step then follows what its instructions cost, so
   // that looks come about every kLookEvery however slow they are; once a run has gone on past
   // kQuitLookAfterTime it keeps to kLongRunStep, so a loop turning slow is soon looked at.
   static constexpr long kInstructionsPerLook = 10000;
@@ -68,6 +68,10 @@ private:
   const char* Look(lua_State* L, long spent);
   // The main thread looks soon: what it runs next may be slow from its first instruction.
   void ShortenMainStep();
+  // The same for every other thread whose step has grown since the last beat: those are
+  // remembered, weakly, as their step grows.
+  void RememberLongStep(lua_State* thread);
+  void ShortenThreadSteps();
 
   lua_State* mState;
   std::function<bool()> mQuitCheck;

@@ -143,4 +143,30 @@ TEST_F(ScriptWatchTest, ARunOfSlowInstructionsIsBoundedInTimeAsWellAsInCount) {
   EXPECT_EQ(Log().find("scripts/quick.lua"), std::string::npos);
 }
 
+// A coroutine keeps the step its last run left it, as the main thread would but for the beat:
+// one whose quick run made that step long is still looked at soon once its next run is slow.
+TEST_F(ScriptWatchTest, ACoroutineWhoseLastRunWasQuickIsLookedAtSoonInItsNextRun) {
+  lua_register(L, "slowNap", [](lua_State*) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return 0;
+  });
+  ASSERT_EQ(Call("gCo = coroutine.create(function()\n"
+                 "  local n = 0 for i = 1, 300000 do n = n + 1 end\n"
+                 "  coroutine.yield()\n"
+                 "  while true do slowNap() end\n"
+                 "end)\n"
+                 "assert(coroutine.resume(gCo))",
+                 "@scripts/flow.lua"),
+            0);
+  Watch().Beat();
+  Watch().SetQuitCheck([] { return true; });
+  const auto start = std::chrono::steady_clock::now();
+  std::string error;
+  EXPECT_NE(Call("local ok, e = coroutine.resume(gCo) error(e, 0)", "@scripts/resume.lua", &error),
+            0);
+  EXPECT_LT(Seconds(start), 3.0);
+  EXPECT_NE(error.find(": stopped: the game is quitting"), std::string::npos) << error;
+  Watch().SetQuitCheck(nullptr);
+}
+
 }  // namespace
