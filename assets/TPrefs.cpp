@@ -178,7 +178,7 @@ void TPrefs::Load() {
   mCurrent = nullptr;
   mDamaged = false;
   mSpareDamaged = false;
-  mReadSpare = false;
+  mSpareHoldsLatest = false;
   str installText;
   bool installFileExists = ReadInstallFile(installText);
   bool adoptLeadingKey = installFileExists && installText.IsEmpty();
@@ -197,7 +197,7 @@ void TPrefs::Load() {
       if (ReadChunks(ReadOpenFile(spare), replacement, adoptLeadingKey)) {
         EngineLog("TPrefs: %s is missing; the complete %s is used in its place", mFileName.CStr(),
                   replacement.CStr());
-        mReadSpare = true;
+        mSpareHoldsLatest = true;
       } else if (mDamaged) {
         mSpareDamaged = true;
         EngineLog(
@@ -241,7 +241,7 @@ void TPrefs::Load() {
       if (readAfresh(ReadOpenFile(spare), replacement)) {
         EngineLog("TPrefs: the damaged %s was not replaced; the complete %s saved since is used",
                   mFileName.CStr(), replacement.CStr());
-        mReadSpare = true;
+        mSpareHoldsLatest = true;
       } else {
         readAfresh(bytes, mFileName);
       }
@@ -687,10 +687,11 @@ bool TPrefs::Save() {
     mSpareDamaged = false;
     mDamaged = false;
   }
-  // The complete temporary file that was read is the only copy of what it holds, and the save
-  // writes that name again: it first takes the file's name, the damaged file there kept aside.
-  // Without a copy of that one it stays, and the saves go on waiting in the temporary file.
-  if (mReadSpare) {
+  // The temporary file may be the only copy of the latest content: one read in place of the
+  // file, or one a save left beside a damaged file no copy of which could be kept. The save
+  // writes that name again, so the file first takes the file's name, the damaged one there kept
+  // aside; without a copy of that one the save replaces the temporary file whole instead.
+  if (mSpareHoldsLatest) {
     str spareName = mFileName + ".tmp";
     str spare = ResolveFilePath(spareName, false);
     std::string from(spare.CStr(), spare.Length());
@@ -708,7 +709,19 @@ bool TPrefs::Save() {
       ForgetIndexedFile(spareName);
       mDamaged = false;
     }
-    if (nameFree) mReadSpare = false;
+    if (!nameFree) {
+      const bool waiting =
+          ReplaceFileWhole(spareName, bytes.data(), bytes.size(), false, mReplaceHook);
+      if (waiting)
+        EngineLog(
+            "TPrefs: the damaged %s could not be kept aside, and is not replaced; the save is in "
+            "%s until its kept copies are moved away",
+            mFileName.CStr(), spareName.CStr());
+      else
+        EngineLog("TPrefs: could not write %s; the previous file is kept", spareName.CStr());
+      return false;
+    }
+    mSpareHoldsLatest = false;
   }
   // What could not be read of a damaged file is not thrown away: it stays beside the new one.
   const bool keepAside = mDamaged && platform::os::CanRead(to);
@@ -718,10 +731,13 @@ bool TPrefs::Save() {
   if (keepAside && !kept.IsEmpty())
     EngineLog("TPrefs: the damaged %s is kept as %s", mFileName.CStr(), kept.CStr());
   if (saved) mDamaged = false;
-  if (!saved && keepAside && kept.IsEmpty() && platform::os::CanRead(to))
+  if (!saved && keepAside && kept.IsEmpty() && platform::os::CanRead(to)) {
     EngineLog("TPrefs: the damaged %s is not replaced; move its kept copies away to save again",
               mFileName.CStr());
-  else if (!saved)
+    mSpareHoldsLatest =
+        platform::os::CanRead(std::string(ResolveFilePath(mFileName + ".tmp", false).CStr()));
+  } else if (!saved) {
     EngineLog("TPrefs: could not write %s; the previous file is kept", mFileName.CStr());
+  }
   return saved;
 }

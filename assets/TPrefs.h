@@ -56,7 +56,8 @@ public:
   void Load();
   // Writes a new file beside the old one and replaces the old one only once the new one is
   // complete and on the disk; false (logged) when it could not be written. True without writing when
-  // writing is disabled.
+  // writing is disabled. A "prefs.dat.tmp" that holds the only copy of the latest content is put
+  // in place first; beside a damaged file that cannot be kept aside it is replaced whole instead.
   bool Save();
 
   const str& GetInstallKey() const { return mInstallKey; }
@@ -100,8 +101,8 @@ private:
   // No file was found but an incomplete "prefs.dat.tmp" was read: it is kept aside before a
   // save writes that name again.
   bool mSpareDamaged = false;
-  // A complete "prefs.dat.tmp" was read in place of the file: it takes the file's name before a
-  // save writes that name again.
-  bool mReadSpare = false;
+  // "prefs.dat.tmp" holds the latest content, and no other file does: it was read in place of the
+  // file, or a save left it beside a damaged file no copy of which could be kept.
+  bool mSpareHoldsLatest = false;
   FileReplaceHook mReplaceHook;
 };

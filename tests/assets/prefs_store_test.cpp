@@ -630,22 +630,31 @@ TEST_F(PrefsTest, AStartWithoutTheFileReadsACompleteReplacementLeftBeside) {
       << text;
 }
 
-// A complete temporary file read in place of the file is the only copy of what it holds: a save
-// cut short while it writes that name again, as a crash would leave it, loses none of it.
+// A complete temporary file read in place of the file, or left by a save beside a damaged file no
+// copy of which could be kept, is the only copy of what it holds: a save cut short while it
+// writes, as a crash would leave it, loses none of it.
 TEST_F(PrefsTest, ASaveCutShortLosesNothingReadFromTheTemporaryFile) {
   const fs::path spare = mRoot / "user" / "prefs.dat.tmp";
   ChunkWriter cut;
   cut.Install("/games/hidden").Install("/games/hidden").User(0).Pair("curuser", "0");
   cut.out.resize(cut.out.size() - 2);
+  auto copy = [&](int n) {
+    return PrefsPath().string() + ".damaged" + (n == 1 ? std::string() : "." + std::to_string(n));
+  };
   struct Case {
     const char* what;
     Bytes file;  // under the name beside the temporary file; empty: none
+    bool copiesFull;
   };
-  const Case cases[] = {{"no file", {}}, {"a damaged file", cut.out}};
+  const Case cases[] = {{"no file", {}, false},
+                        {"a damaged file", cut.out, false},
+                        {"a damaged file no copy of which can be kept", cut.out, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(PrefsPath());
-    fs::remove(PrefsPath().string() + ".damaged");
+    for (int n = 1; n <= 9; ++n) fs::remove(copy(n));
+    if (c.copiesFull)
+      for (int n = 1; n <= 9; ++n) std::ofstream(copy(n)) << "an older damaged file " << n;
     if (!c.file.empty()) WritePrefs(c.file);
     // The saves come after the file was written, by more than a tick of the file system's clock.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -661,9 +670,10 @@ TEST_F(PrefsTest, ASaveCutShortLosesNothingReadFromTheTemporaryFile) {
       TPrefs prefs(true);
       ASSERT_STREQ(prefs.GetString("name", "", 0).CStr(), "Ann");
       prefs.SetString("name", "Bo", 1);
-      // Stopped early in writing the temporary file (so is the save on the way out).
+      // Stopped early in writing its temporary file (so is the save on the way out).
       prefs.SetReplaceHook([&spare](FileReplaceStep) {
-        fs::resize_file(spare, 16);
+        const fs::path writing = spare.string() + ".tmp";
+        fs::resize_file(fs::exists(writing) ? writing : spare, 16);
         return false;
       });
       EXPECT_FALSE(prefs.Save());
@@ -672,11 +682,12 @@ TEST_F(PrefsTest, ASaveCutShortLosesNothingReadFromTheTemporaryFile) {
     EXPECT_STREQ(after.GetString("name", "", 0).CStr(), "Ann");
     // Nor the damaged file: under its name still, or kept beside it.
     if (!c.file.empty()) {
-      std::ifstream kept(PrefsPath().string() + ".damaged", std::ios::binary);
-      const Bytes copy(std::istreambuf_iterator<char>(kept), {});
-      EXPECT_TRUE(copy == c.file || ReadPrefs() == c.file);
+      std::ifstream kept(copy(1), std::ios::binary);
+      const Bytes first(std::istreambuf_iterator<char>(kept), {});
+      EXPECT_TRUE(first == c.file || ReadPrefs() == c.file);
     }
     fs::remove(spare);
+    fs::remove(spare.string() + ".tmp");
   }
 }
 
