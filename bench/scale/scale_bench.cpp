@@ -186,9 +186,10 @@ int Game(TPlatform* p, const char*) {
     textFrame(2, gLines * kScales[2], gLines * kScales[2]);
     const double kept = double(mallinfo2().uordblks - before);
     const long l2 = sysconf(_SC_LEVEL2_CACHE_SIZE);
-    std::printf("kept spans: %.0f bytes a line, %.1f MB for %d lines (L2 cache of a core: %.1f MB)\n",
-                kept / (gLines * kScales[2]), kept / 1e6, gLines * kScales[2],
-                l2 > 0 ? double(l2) / 1e6 : 0.0);
+    std::printf(
+        "kept spans: %.0f bytes a line, %.1f MB for %d lines (L2 cache of a core: %.1f MB)\n",
+        kept / (gLines * kScales[2]), kept / 1e6, gLines * kScales[2],
+        l2 > 0 ? double(l2) / 1e6 : 0.0);
   }
   Row(
       "frame of unchanged text (lines)", gLines, [&](int s, int n) { textFrame(s, n, n); },

@@ -56,9 +56,9 @@ void NotePresent(SDL_Window* window) {
   if (last == key || (last >= 0 && !changes)) return;
   if (!gLast.compare_exchange_strong(last, key)) return;
   char line[64];
-  const int n = std::snprintf(line, sizeof line, "%lld %d %d %d\n",
-                              (long long)ts.tv_sec * 1000000000LL + (long long)ts.tv_nsec, w, h,
-                              full);
+  const int n =
+      std::snprintf(line, sizeof line, "%lld %d %d %d\n",
+                    (long long)ts.tv_sec * 1000000000LL + (long long)ts.tv_nsec, w, h, full);
   if (n > 0 && write(std::atoi(fd), line, size_t(n)) < 0) return;
 }
 

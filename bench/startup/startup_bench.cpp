@@ -180,8 +180,8 @@ bool KeepWindowChoice(const std::vector<std::string>& game, std::vector<std::str
 // on a desktop where other programs are always connected. False when it cannot connect.
 bool HoldDisplay() {
   void* x11 = dlopen("libX11.so.6", RTLD_NOW);
-  const auto open = x11 ? reinterpret_cast<void* (*)(const char*)>(dlsym(x11, "XOpenDisplay"))
-                        : nullptr;
+  const auto open =
+      x11 ? reinterpret_cast<void* (*)(const char*)>(dlsym(x11, "XOpenDisplay")) : nullptr;
   return open && open(nullptr);
 }
 
@@ -290,8 +290,8 @@ int main(int argc, char** argv) {
     Start start;
     if (!startOnce(program, &start)) {
       std::fprintf(stderr, "startup_bench: %s: %s (%dx%d, %s)\n", program.name,
-                   start.ms < 0 ? "no frame presented" : "a frame in the wrong mode",
-                   start.width, start.height, start.full ? "full screen" : "window");
+                   start.ms < 0 ? "no frame presented" : "a frame in the wrong mode", start.width,
+                   start.height, start.full ? "full screen" : "window");
       fs::remove_all(root, ec);
       return 1;
     }

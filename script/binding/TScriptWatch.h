@@ -17,9 +17,10 @@ class TScriptWatch {
 public:
   using Duration = std::chrono::steady_clock::duration;
   // Most instructions between two looks of the hook. A thread looks first after kFirstStep (and
-  // again after each beat: a coroutine's next run may be slow from its first instruction), and its step then follows what its instructions cost, so
-  // that looks come about every kLookEvery however slow they are; once a run has gone on past
-  // kQuitLookAfterTime it keeps to kLongRunStep, so a loop turning slow is soon looked at.
+  // again after each beat: a coroutine's next run may be slow from its first instruction), and
+  // its step then follows what its instructions cost, so that looks come about every kLookEvery
+  // however slow they are; once a run has gone on past kQuitLookAfterTime it keeps to
+  // kLongRunStep, so a loop turning slow is soon looked at.
   static constexpr long kInstructionsPerLook = 10000;
   static constexpr long kFirstStep = 64;
   static constexpr long kLongRunStep = 256;
@@ -85,7 +86,6 @@ private:
   long mBudget = -1;  // below 0: no budget
   Clock::time_point mBudgetEnd;
   bool mBudgetSpent = false;
-  bool mQuitRequested = false;
   bool mStoppedForQuit = false;
   bool mLongRunNamed = false;
   // Set once a script has been stopped: the hook then raises the error at every instruction,

@@ -382,8 +382,8 @@ TEST_F(RenderTest, SpritesListsHoldingThemselvesOrNestedPastTheBoundAreLeftOut) 
         EXPECT_TRUE(named->GetSprite("after"));
         ASSERT_TRUE(named->GetSprite("a"));
         EXPECT_EQ(named->GetSprite("a")->GetChildren().size(), 1u);
-        EXPECT_EQ(CountLogged("Overlays: a \"sprites\" list holds itself; the inner one is left out"),
-                  2u)
+        EXPECT_EQ(
+            CountLogged("Overlays: a \"sprites\" list holds itself; the inner one is left out"), 2u)
             << Log();
 
         for (int depth : {150, 1000, 1001}) {
