@@ -13,6 +13,16 @@
 #include "script/binding/TWindowScript.h"
 #include "window/TWindowManager.h"
 
+namespace {
+
+// True once a quit asked for has stopped the scripts: the game is on its way out.
+bool QuitHasStoppedScripts() {
+  TWindowScript* host = TWindowScript::Of(TWindowManager::Instance());
+  return host && host->Watch().HasStoppedForQuit();
+}
+
+}  // namespace
+
 void QMGameManager::SaveGame() { SaveGameOf(GetCurrentUser()); }
 
 void QMGameManager::SaveGameOf(int user) {
@@ -29,6 +39,15 @@ void QMGameManager::RestoreGame() {
   if (data.IsEmpty()) {
     CallScript("QMSerialized_restore");
   } else if (!RunSavedGame(data)) {
+    if (QuitHasStoppedScripts()) {
+      // A quit stops every script at once, the saved game's too: it never ran, and is none the
+      // worse. Nothing more of this run is saved, so its last save puts no fresh game over it.
+      EngineLog("The game is quitting: the saved game of player %d is not restored and stays as "
+                "it is",
+                GetCurrentUser());
+      mSaveLock = true;
+      return;
+    }
     // The next save would overwrite the only copy of the player's game: it is kept under a
     // key of its own first, and the player starts afresh.
     EngineLog(

@@ -533,3 +533,28 @@ TEST_F(GameShellTest, AQuitDuringASavedGameThatNeverEndsSavesNothingOfIt) {
               kStored);
   });
 }
+
+// A quit asked for before the player's game is restored (a slow start the player closed) has
+// stopped the scripts: the saved game cannot run, yet it is no damaged one, and the last save
+// must not put a fresh game over it.
+TEST_F(GameShellTest, AQuitBeforeTheRestoreLeavesTheSavedGameAsItIs) {
+  const char kStored[] = "gState = { n = 6 }";
+  RunGame([&](QMGameManager& g) {
+    const int ann = g.CreateNewUser("Ann");
+    g.ResetUser();
+    g.GetPrefs().SetString("usergamedata", kStored, ann, true);
+    TScriptWatch& watch = TWindowScript::Of(TWindowManager::Instance())->Watch();
+    watch.SetQuitCheck([] { return true; });
+    // A start-up script runs long enough for the watch to look for a quit.
+    Lua(nullptr, "for i = 1, 3000000 do end");
+    ASSERT_TRUE(watch.HasStoppedForQuit());
+    g.RestoreGame();
+    // The program's quit: a beat, then its last save.
+    watch.SetQuitCheck(nullptr);
+    watch.Beat();
+    g.SaveGame();
+    EXPECT_EQ(std::string(g.GetPrefs().GetString("usergamedata", "", ann).CStr()), kStored);
+    EXPECT_EQ(std::string(g.GetPrefs().GetString(QMGameManager::kDamagedGameKey, "", ann).CStr()),
+              "");
+  });
+}
