@@ -133,14 +133,19 @@ bool QMGameManager::RunSavedGame(const str& text) {
   bool ran = luaL_loadbuffer(L, text.CStr(), text.Length(), "saved game") == 0;
   if (!ran) EngineLog("Lua Error: %s\n\twhen running the saved game", LuaToStr(L, -1).CStr());
   ran = ran && RunBudgeted(watch, L, "saved game");
-  for (size_t i = 0; ran && i < state.size(); ++i) {
+  // A saved game of an earlier version of the game sets only the tables that version kept, so
+  // it is enough that it sets one of them; one that sets none left no state at all.
+  bool anyState = state.empty();
+  for (size_t i = 0; ran && !anyState && i < state.size(); ++i) {
     lua_pushstring(L, state[i].CStr());
     lua_rawget(L, LUA_GLOBALSINDEX);
-    ran = lua_istable(L, -1);
+    anyState = lua_istable(L, -1);
     lua_pop(L, 1);
-    if (!ran)
-      EngineLog("The saved game ran but left no saved state (\"%s\" is not a table)",
-                state[i].CStr());
+  }
+  if (ran && !anyState) {
+    ran = false;
+    EngineLog("The saved game ran but left no saved state (\"%s\"%s is not a table)",
+              state.front().CStr(), state.size() > 1 ? " nor any other" : "");
   }
   // Nor may what a text that failed set before it failed: the fresh game that follows can be
   // stopped too (a quit asked for meanwhile), and the save would then write this state.

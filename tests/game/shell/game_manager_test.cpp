@@ -558,3 +558,28 @@ TEST_F(GameShellTest, AQuitBeforeTheRestoreLeavesTheSavedGameAsItIs) {
               "");
   });
 }
+
+// A newer version of the game may keep more of its state in tables of their own: a saved game
+// of an earlier version sets only those it knew, and is still the player's game. One that sets
+// none of them (a flipped byte in its one name) is no saved game.
+TEST_F(GameShellTest, ASavedGameOfAnEarlierVersionRunsThoughItSetsFewerStateTables) {
+  RunGame([&](QMGameManager& g) {
+    const int ann = g.CreateNewUser("Ann");
+    g.ResetUser();
+    // The fresh game's text as the newer version writes it.
+    g.GetPrefs().SetString("usergamedata", "gState = { n = 0 } gBadges = {}", -1, true);
+    g.GetPrefs().SetString("usergamedata", "gState = { n = 6 }", ann, true);
+    Lua(nullptr, "gBadges = { 'left from before' }");
+    g.RestoreGame();
+    EXPECT_EQ(Number("gState.n"), 6);
+    EXPECT_EQ(Number("gBadges == nil and 1 or 0"), 1) << "no state of the game before";
+    EXPECT_EQ(std::string(g.GetPrefs().GetString(QMGameManager::kDamagedGameKey, "", ann).CStr()),
+              "");
+
+    g.GetPrefs().SetString("usergamedata", "gStatf = { n = 6 }", ann, true);
+    g.RestoreGame();
+    EXPECT_EQ(Number("gState.n"), 0) << "the player starts afresh";
+    EXPECT_EQ(std::string(g.GetPrefs().GetString(QMGameManager::kDamagedGameKey, "", ann).CStr()),
+              "gStatf = { n = 6 }");
+  });
+}
