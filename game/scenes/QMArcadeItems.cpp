@@ -501,13 +501,36 @@ void QMArcadeGame::OnAnimMessage(KAnimMessageId<kArcadeStrikeOutLabel>, const st
   if (TText* text = FindText(label)) AddStrikeOut(text);
 }
 
+namespace {
+
+// Whether the stored run's list holds entries and all of them found ("name~"), with no group
+// still open: its level was cleared.
+// The stored entry after the list's that names the groups still open.
+constexpr int kStoredOpenGroups = 13;
+
+bool AllFound(QMGameManager& game) {
+  bool any = false;
+  for (int i = 0; i < QMArcadeGame::kSlots; ++i) {
+    const std::string label = game.GetSearchItem(i).CStr();
+    if (label.empty()) continue;
+    if (label.find('~') == std::string::npos) return false;
+    any = true;
+  }
+  return any && game.GetSearchItem(kStoredOpenGroups).IsEmpty();
+}
+
+}  // namespace
+
 void QMArcadeGame::RestoreSavedGame() {
   QMGameManager* stored = QMGameManager::Instance();
   // The stored level comes from a file: a run can only have been saved on one of the levels,
-  // so any other number starts a new run rather than playing or winning a level that is none.
-  if (stored && (stored->GetArcadeLevel() < 1 || stored->GetArcadeLevel() > kLastLevel)) {
+  // or one past the last with the last level's objects all found (paused as its win was on the
+  // way, which the restore then gives), so any other number starts a new run rather than
+  // playing or winning a level that is none.
+  const int level = stored ? stored->GetArcadeLevel() : 1;
+  if (level < 1 || level > kLastLevel + 1 || (level == kLastLevel + 1 && !AllFound(*stored))) {
     EngineLog("Arcade: the saved run's level %d is no level of the run; a new run starts",
-              stored->GetArcadeLevel());
+              level);
     stored->SetArcadeLevel(1);
     StartLevel();
     return;
@@ -522,7 +545,7 @@ void QMArcadeGame::RestoreSavedGame() {
     const float stored = game->GetArcadeTime();
     mTimeLeft = std::isfinite(stored) && stored >= 0.0f ? std::min(stored, kMostMinutes) : -1.0f;
     mHintsLeft = std::clamp(game->GetArcadeHintsLeft(), 0, kMaxHints);
-    mOpenMultiples = game->GetSearchItem(13);
+    mOpenMultiples = game->GetSearchItem(kStoredOpenGroups);
     for (int i = 0; i < kSlots; ++i) mEntryLabels[i] = game->GetSearchItem(i);
   }
   ShowHintLights();

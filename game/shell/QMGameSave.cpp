@@ -13,6 +13,16 @@
 #include "script/binding/TWindowScript.h"
 #include "window/TWindowManager.h"
 
+namespace {
+
+// True once a quit asked for has stopped the scripts: the game is on its way out.
+bool QuitHasStoppedScripts() {
+  TWindowScript* host = TWindowScript::Of(TWindowManager::Instance());
+  return host && host->Watch().HasStoppedForQuit();
+}
+
+}  // namespace
+
 void QMGameManager::SaveGame() { SaveGameOf(GetCurrentUser()); }
 
 void QMGameManager::SaveGameOf(int user) {
@@ -29,6 +39,15 @@ void QMGameManager::RestoreGame() {
   if (data.IsEmpty()) {
     CallScript("QMSerialized_restore");
   } else if (!RunSavedGame(data)) {
+    if (QuitHasStoppedScripts()) {
+      // A quit stops every script at once, the saved game's too: it never ran, and is none the
+      // worse. Nothing more of this run is saved, so its last save puts no fresh game over it.
+      EngineLog("The game is quitting: the saved game of player %d is not restored and stays as "
+                "it is",
+                GetCurrentUser());
+      mSaveLock = true;
+      return;
+    }
     // The next save would overwrite the only copy of the player's game: it is kept under a
     // key of its own first, and the player starts afresh.
     EngineLog(
@@ -114,14 +133,19 @@ bool QMGameManager::RunSavedGame(const str& text) {
   bool ran = luaL_loadbuffer(L, text.CStr(), text.Length(), "saved game") == 0;
   if (!ran) EngineLog("Lua Error: %s\n\twhen running the saved game", LuaToStr(L, -1).CStr());
   ran = ran && RunBudgeted(watch, L, "saved game");
-  for (size_t i = 0; ran && i < state.size(); ++i) {
+  // A saved game of an earlier version of the game sets only the tables that version kept, so
+  // it is enough that it sets one of them; one that sets none left no state at all.
+  bool anyState = state.empty();
+  for (size_t i = 0; ran && !anyState && i < state.size(); ++i) {
     lua_pushstring(L, state[i].CStr());
     lua_rawget(L, LUA_GLOBALSINDEX);
-    ran = lua_istable(L, -1);
+    anyState = lua_istable(L, -1);
     lua_pop(L, 1);
-    if (!ran)
-      EngineLog("The saved game ran but left no saved state (\"%s\" is not a table)",
-                state[i].CStr());
+  }
+  if (ran && !anyState) {
+    ran = false;
+    EngineLog("The saved game ran but left no saved state (\"%s\"%s is not a table)",
+              state.front().CStr(), state.size() > 1 ? " nor any other" : "");
   }
   // Nor may what a text that failed set before it failed: the fresh game that follows can be
   // stopped too (a quit asked for meanwhile), and the save would then write this state.

@@ -99,6 +99,31 @@ TEST_F(PlayerChooserTest, DeleteAsksFirstAndActsOnlyOnTheCheckedPlayer) {
   EXPECT_FALSE(Logged("rror")) << Log();
 }
 
+// The player picked at the first start goes from the menu's Play straight into the story. Once
+// Change player has deleted them and Back has closed the chooser, no one is playing: Play asks
+// who is, rather than playing the story for no one.
+TEST_F(PlayerChooserTest, PlayAsksAgainOnceThePickedPlayerIsDeletedAndTheChooserLeft) {
+  Play([&](TPlatform* p, QMGameManager& game) {
+    ASSERT_EQ(FirstPlayer(p, game, "Ann"), 0);
+    ClickOn(p, "changeplayer");
+    ASSERT_TRUE(Until(p, AtChooser)) << Log();
+    Tick(p, 4);
+    ClickOn(p, "button0");
+    ClickOn(p, "delete");
+    ASSERT_TRUE(Until(p, [] { return Shown("confirmyes"); })) << Log();
+    ClickOn(p, "confirmyes");
+    ASSERT_TRUE(Until(p, AtChooser));
+    Tick(p, 4);
+    ASSERT_EQ(game.GetNumUsers(), 0);
+    ClickOn(p, "back");
+    ASSERT_TRUE(Until(p, AtMenu)) << Log();
+    ClickOn(p, "play");
+    EXPECT_TRUE(Until(p, [] { return AtChooser() || Scene() != nullptr; })) << Log();
+    EXPECT_TRUE(AtChooser()) << "Play asks who is playing";
+    EXPECT_EQ(Scene(), nullptr) << "no story for no one";
+  });
+}
+
 // Ten players fill the chooser: an eleventh is refused with a message that says to delete one
 // first, and the name typed stays in the field. Once a player is deleted the same name is made,
 // checked and played in its own game.

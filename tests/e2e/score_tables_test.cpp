@@ -213,4 +213,38 @@ TEST_F(ScoreTablesTest, ASavedArcadeRunIsResumedOnlyWithALevelAndScoreARunCanHav
   });
 }
 
+// The pause opened while a level's last find is being counted saves the run one level on, with
+// every entry found: a run saved so on its last level resumes to its win and keeps its score;
+// one with an entry still to find at that level is none a run can save, and starts anew.
+TEST_F(ScoreTablesTest, ARunSavedAsItsLastLevelWasClearedResumesToItsWin) {
+  Play([&](TPlatform* p, QMGameManager& game) {
+    FirstPlayer(p, game, "Robin");
+    QMArcadeGame* arcade = OpenArcade(p);
+    ASSERT_NE(arcade, nullptr) << Log();
+    for (int i = 0; i < 40 && !arcade->IsLevelDone(); ++i) {
+      for (const QMArcadeGame::ItemPtr& item : *arcade->GetCurrentItems()) {
+        if (item->state != kArcadeItemInList || item->RectUnset() || item->RectMissing()) continue;
+        Click(p, (item->left + item->right) / 2, (item->top + item->bottom) / 2);
+        Tick(p, 4);
+        break;
+      }
+    }
+    ASSERT_TRUE(arcade->IsLevelDone()) << Log();
+    SaveAndQuit(p);
+    ASSERT_EQ(game.GetArcadeLevel(), 2);
+    const int32_t score = game.GetArcadeScore();
+    ASSERT_GT(score, 0);
+
+    // As the same save made on the last level.
+    game.SetArcadeLevel(QMArcadeGame::kLastLevel + 1);
+    arcade = OpenArcade(p);
+    ASSERT_NE(arcade, nullptr) << Log();
+    ASSERT_TRUE(Until(p, [] { return Shown("gameoverwin"); })) << Log();
+    EXPECT_TRUE(arcade->IsRunOver());
+    EXPECT_EQ(arcade->GetScore(), score);
+    EXPECT_EQ(ScoreOf(game, kArcade, "Robin"), score);
+    EXPECT_FALSE(Logged("no level of the run")) << Log();
+  });
+}
+
 }  // namespace

@@ -26,8 +26,13 @@ local function Greet()
 end
 
 local function ChangePlayer()
-  local picked = dofile("scripts/ui/chooseplayer.lua")()
-  if picked then gPlayerChosen = true end
+  local picked, deleted = dofile("scripts/ui/chooseplayer.lua")()
+  -- Left by Back after a delete, the chooser leaves no one playing: Play must ask again.
+  if picked then
+    gPlayerChosen = true
+  elseif deleted then
+    gPlayerChosen = false
+  end
   Greet()
   return picked
 end

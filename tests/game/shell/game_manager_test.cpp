@@ -533,3 +533,53 @@ TEST_F(GameShellTest, AQuitDuringASavedGameThatNeverEndsSavesNothingOfIt) {
               kStored);
   });
 }
+
+// A quit asked for before the player's game is restored (a slow start the player closed) has
+// stopped the scripts: the saved game cannot run, yet it is no damaged one, and the last save
+// must not put a fresh game over it.
+TEST_F(GameShellTest, AQuitBeforeTheRestoreLeavesTheSavedGameAsItIs) {
+  const char kStored[] = "gState = { n = 6 }";
+  RunGame([&](QMGameManager& g) {
+    const int ann = g.CreateNewUser("Ann");
+    g.ResetUser();
+    g.GetPrefs().SetString("usergamedata", kStored, ann, true);
+    TScriptWatch& watch = TWindowScript::Of(TWindowManager::Instance())->Watch();
+    watch.SetQuitCheck([] { return true; });
+    // A start-up script runs long enough for the watch to look for a quit.
+    Lua(nullptr, "for i = 1, 3000000 do end");
+    ASSERT_TRUE(watch.HasStoppedForQuit());
+    g.RestoreGame();
+    // The program's quit: a beat, then its last save.
+    watch.SetQuitCheck(nullptr);
+    watch.Beat();
+    g.SaveGame();
+    EXPECT_EQ(std::string(g.GetPrefs().GetString("usergamedata", "", ann).CStr()), kStored);
+    EXPECT_EQ(std::string(g.GetPrefs().GetString(QMGameManager::kDamagedGameKey, "", ann).CStr()),
+              "");
+  });
+}
+
+// A newer version of the game may keep more of its state in tables of their own: a saved game
+// of an earlier version sets only those it knew, and is still the player's game. One that sets
+// none of them (a flipped byte in its one name) is no saved game.
+TEST_F(GameShellTest, ASavedGameOfAnEarlierVersionRunsThoughItSetsFewerStateTables) {
+  RunGame([&](QMGameManager& g) {
+    const int ann = g.CreateNewUser("Ann");
+    g.ResetUser();
+    // The fresh game's text as the newer version writes it.
+    g.GetPrefs().SetString("usergamedata", "gState = { n = 0 } gBadges = {}", -1, true);
+    g.GetPrefs().SetString("usergamedata", "gState = { n = 6 }", ann, true);
+    Lua(nullptr, "gBadges = { 'left from before' }");
+    g.RestoreGame();
+    EXPECT_EQ(Number("gState.n"), 6);
+    EXPECT_EQ(Number("gBadges == nil and 1 or 0"), 1) << "no state of the game before";
+    EXPECT_EQ(std::string(g.GetPrefs().GetString(QMGameManager::kDamagedGameKey, "", ann).CStr()),
+              "");
+
+    g.GetPrefs().SetString("usergamedata", "gStatf = { n = 6 }", ann, true);
+    g.RestoreGame();
+    EXPECT_EQ(Number("gState.n"), 0) << "the player starts afresh";
+    EXPECT_EQ(std::string(g.GetPrefs().GetString(QMGameManager::kDamagedGameKey, "", ann).CStr()),
+              "gStatf = { n = 6 }");
+  });
+}

@@ -105,6 +105,7 @@ function ChoosePlayerDelete()
   -- Only the player the question named is deleted, should the list have changed meanwhile.
   if GetPlayerName(checked) ~= name then return end
   DeleteUser(checked)
+  gPlayerDeleted = true
   Say("")
   SetPlayerChoices()
 end
@@ -155,9 +156,11 @@ function BuildChoosePlayer()
   return id
 end
 
--- Answers whether the player picked a profile (rather than going back).
+-- Answers whether the player picked a profile (rather than going back), and whether a player
+-- was deleted meanwhile: a delete leaves no one playing until a player is picked.
 return function()
   gPlayerPicked = false
+  gPlayerDeleted = false
   WaitForCloseMessage(BuildChoosePlayer())
-  return gPlayerPicked
+  return gPlayerPicked, gPlayerDeleted
 end
