@@ -503,11 +503,11 @@ void QMArcadeGame::OnAnimMessage(KAnimMessageId<kArcadeStrikeOutLabel>, const st
 
 namespace {
 
-// Whether the stored run's list holds entries and all of them found ("name~"), with no group
-// still open: its level was cleared.
 // The stored entry after the list's that names the groups still open.
 constexpr int kStoredOpenGroups = 13;
 
+// Whether the stored run's list holds entries and all of them found ("name~"), with no group
+// still open: its level was cleared.
 bool AllFound(QMGameManager& game) {
   bool any = false;
   for (int i = 0; i < QMArcadeGame::kSlots; ++i) {
