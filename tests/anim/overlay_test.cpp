@@ -33,6 +33,17 @@ std::unique_ptr<TLuaTable> Table(const std::string& expression) {
 
 struct Overlays : QMOverlays {};
 
+// A scene to lay overlays on: its root sprite, which finds sprites by name, the overlays and a
+// running clock, and a parser of overlay tables into them.
+struct OverlayScene {
+  OverlayScene() { clock.Start(); }
+  boost::shared_ptr<TSprite> root{new QMSearchableSprite(0)};
+  QMSearchableSprite* named = static_cast<QMSearchableSprite*>(root.get());
+  Overlays overlays;
+  TClock clock;
+  QMOverlayParser parser{&clock, &root, &overlays};
+};
+
 }  // namespace
 
 TEST_F(RenderTest, OverlayFromALuaTable) {
@@ -41,12 +52,7 @@ TEST_F(RenderTest, OverlayFromALuaTable) {
       [&](TPlatform* platform) {
         ASSERT_NE(TWindowManager::Instance(), nullptr);
         ASSERT_NE(TWindowScript::Of(TWindowManager::Instance()), nullptr);
-        boost::shared_ptr<TSprite> root(new QMSearchableSprite(0));
-        auto* named = static_cast<QMSearchableSprite*>(root.get());
-        Overlays overlays;
-        TClock clock;
-        clock.Start();
-        QMOverlayParser parser(&clock, &root, &overlays);
+        OverlayScene scene;
         auto entry = Table(
             "{ name = 'frame', image = 'quarters.png', position = {60, 8}, darken = 0.5,"
             "  scale = {0.5, 0.5}, layer = 2,"
@@ -59,14 +65,14 @@ TEST_F(RenderTest, OverlayFromALuaTable) {
             "    { type = 'KAnim', { type = 'position', to = {2, 2}, duration = 0 } } },"
             "  KAnim = { { type = 'opacity', from = 1, to = 0.5, duration = 100 } } }");
         ASSERT_TRUE(entry);
-        parser.Parse(*entry, 0);
-        auto frame = named->GetSprite("frame");
+        scene.parser.Parse(*entry, 0);
+        auto frame = scene.named->GetSprite("frame");
         ASSERT_TRUE(frame);
         EXPECT_EQ(frame->GetLayer(), 2);
         // Layers past the int range, or no number at all, are taken at the range's edges.
         boost::shared_ptr<TSprite> farRoot(new QMSearchableSprite(0));
         Overlays farOverlays;
-        QMOverlayParser farParser(&clock, &farRoot, &farOverlays);
+        QMOverlayParser farParser(&scene.clock, &farRoot, &farOverlays);
         for (const auto& [layer, want] : std::vector<std::pair<std::string, int32_t>>{
                  {"1e30", INT32_MAX}, {"-1e30", INT32_MIN}, {"0/0", 0}}) {
           auto far = Table("{ name = 'far" + std::to_string(want) +
@@ -78,10 +84,10 @@ TEST_F(RenderTest, OverlayFromALuaTable) {
           ASSERT_TRUE(sprite) << layer;
           EXPECT_EQ(sprite->GetLayer(), want) << layer;
         }
-        ASSERT_EQ(overlays.GetOverlays().size(), 2u) << "the entry and the list's animation";
+        ASSERT_EQ(scene.overlays.GetOverlays().size(), 2u) << "the entry and the list's animation";
         EXPECT_EQ(KGetSpritePosition(*frame), TVec2(60, 8));
         // The darken runs as a static filter: the sprite shows the stack's output.
-        QMFilterStack* still = overlays.GetOverlays().front().GetFilterStack();
+        QMFilterStack* still = scene.overlays.GetOverlays().front().GetFilterStack();
         ASSERT_NE(still, nullptr);
         EXPECT_EQ(frame->GetTexture(), still->GetOutput());
         EXPECT_EQ(ReadBack(frame->GetTexture()).At(0, 0), 0xFF7F0000u);
@@ -104,13 +110,13 @@ TEST_F(RenderTest, OverlayFromALuaTable) {
 
         // A second entry naming the frame reuses it.
         auto again = Table("{ sprite = 'frame', opacity = 0.8 }");
-        parser.Parse(*again, 0);
-        EXPECT_EQ(root->GetChildren().size(), 1u);
+        scene.parser.Parse(*again, 0);
+        EXPECT_EQ(scene.root->GetChildren().size(), 1u);
         EXPECT_FLOAT_EQ(frame->GetDrawState().alpha, 0.8f);
-        ASSERT_EQ(overlays.GetOverlays().size(), 3u);
+        ASSERT_EQ(scene.overlays.GetOverlays().size(), 3u);
 
         // The queues run on the top modal's clock once the owner starts them.
-        overlays.VisitOverlayQueues(&KAnimProcess::Start);
+        scene.overlays.VisitOverlayQueues(&KAnimProcess::Start);
         platform::os::AdvanceVirtualTime(50);
         auto* top = dynamic_cast<TModalWindow*>(TWindowManager::Instance()->GetTopModal());
         ASSERT_NE(top, nullptr);
@@ -125,24 +131,24 @@ TEST_F(RenderTest, OverlayFromALuaTable) {
         board->SetTexture(drawn, 1.0f);
         TWindowManager::Instance()->GetRoot()->AddChild(std::unique_ptr<TWindow>(board));
         auto picture = Table("{ name = 'picture', image = 'window:board', position = {0, 100} }");
-        parser.Parse(*picture, 0);
-        auto shown = named->GetSprite("picture");
+        scene.parser.Parse(*picture, 0);
+        auto shown = scene.named->GetSprite("picture");
         ASSERT_TRUE(shown && shown->GetTexture());
         EXPECT_NE(shown->GetTexture(), drawn);
         EXPECT_EQ(ReadBack(shown->GetTexture()).pixels, ReadBack(drawn).pixels);
         auto missing = Table("{ name = 'nothing', image = 'window:no such window' }");
-        parser.Parse(*missing, 0);
-        EXPECT_FALSE(named->GetSprite("nothing")->GetTexture());
+        scene.parser.Parse(*missing, 0);
+        EXPECT_FALSE(scene.named->GetSprite("nothing")->GetTexture());
 
         TRenderer* r = TRenderer::Instance();
         ASSERT_TRUE(r->BeginDraw());
         ASSERT_TRUE(r->Begin2d());
         r->FillRect(TRect(0, 0, 160, 120), TColor(0.2f, 0.2f, 0.2f, 1));
-        root->Draw(TSpriteDrawState(), -1);
+        scene.root->Draw(TSpriteDrawState(), -1);
         r->End2d();
         r->EndDraw();
         EXPECT_TRUE(golden::MatchesGolden(Frame(), "anim/overlay.png", 2));
-        overlays.VisitOverlayQueues(&KAnimProcess::Cancel);
+        scene.overlays.VisitOverlayQueues(&KAnimProcess::Cancel);
         (void)platform;
       },
       160, 120);
@@ -156,12 +162,7 @@ TEST_F(RenderTest, WindowPicturesFromFilesReloadFromTheirFolder) {
   WritePng("pics.v2/cut.png", 100, 100, [](int x, int) { return x < 50 ? 0xFFFFFFFFu : 0u; });
   RunScreen(
       [&](TPlatform*) {
-        boost::shared_ptr<TSprite> root(new QMSearchableSprite(0));
-        auto* named = static_cast<QMSearchableSprite*>(root.get());
-        Overlays overlays;
-        TClock clock;
-        clock.Start();
-        QMOverlayParser parser(&clock, &root, &overlays);
+        OverlayScene scene;
         const boost::shared_ptr<TTexture> pictures[] = {
             TTexture::Get("pics.v2/quarters.png"),
             TTexture::GetWithMask("pics.v2/quarters.png", "pics.v2/cut.png", false)};
@@ -170,15 +171,15 @@ TEST_F(RenderTest, WindowPicturesFromFilesReloadFromTheirFolder) {
           auto* board = new TImage();
           board->SetName("board");
           board->SetTexture(picture, 1.0f);
-          TWindow* root = TWindowManager::Instance()->GetRoot();
-          root->AddChild(std::unique_ptr<TWindow>(board));
-          parser.Parse(*Table("{ name = 'copy', image = 'window:board' }"), 0);
-          auto shown = named->GetSprite("copy");
+          TWindow* windows = TWindowManager::Instance()->GetRoot();
+          windows->AddChild(std::unique_ptr<TWindow>(board));
+          scene.parser.Parse(*Table("{ name = 'copy', image = 'window:board' }"), 0);
+          auto shown = scene.named->GetSprite("copy");
           ASSERT_TRUE(shown);
           ASSERT_TRUE(shown->GetTexture()) << picture->GetFileName().CStr();
           EXPECT_EQ(ReadBack(shown->GetTexture()).At(75, 75), 0xFFFFFFFFu);
-          named->RemoveSpriteByName("copy");
-          root->RemoveChild(board);
+          scene.named->RemoveSpriteByName("copy");
+          windows->RemoveChild(board);
         }
       },
       160, 120);
@@ -301,12 +302,7 @@ TEST_F(RenderTest, OverlayValuesThatAreNotFiniteAreLeftOut) {
   WritePng("quarters.png", 100, 100, Quarters);
   RunScreen(
       [&](TPlatform*) {
-        boost::shared_ptr<TSprite> root(new QMSearchableSprite(0));
-        auto* named = static_cast<QMSearchableSprite*>(root.get());
-        Overlays overlays;
-        TClock clock;
-        clock.Start();
-        QMOverlayParser parser(&clock, &root, &overlays);
+        OverlayScene scene;
         const char* const entries[] = {
             "position = {0/0, 5}",    "scale = {1/0, 1}", "rotation = -1/0", "opacity = 0/0",
             "anchorPoint = {0, 1/0}", "blur = 1/0",       "darken = 0/0",
@@ -326,23 +322,23 @@ TEST_F(RenderTest, OverlayValuesThatAreNotFiniteAreLeftOut) {
         int n = 0;
         for (const char* value : entries) {
           const std::string name = "entry" + std::to_string(n++);
-          parser.Parse(
+          scene.parser.Parse(
               *Table("{ name = '" + name + "', image = 'quarters.png', layer = 3, " + value + " }"),
               0);
-          auto sprite = named->GetSprite(name.c_str());
+          auto sprite = scene.named->GetSprite(name.c_str());
           ASSERT_TRUE(sprite) << value;
           check(*sprite, value);
           EXPECT_EQ(sprite->GetLayer(), 3) << value;
-          if (QMFilterStack* still = overlays.GetOverlays().back().GetFilterStack()) {
+          if (QMFilterStack* still = scene.overlays.GetOverlays().back().GetFilterStack()) {
             EXPECT_EQ(still->GetFilterCount(), 0u) << value;
           }
         }
         for (const char* value : items) {
           const std::string name = "item" + std::to_string(n++);
-          OverlayBuildContext context(root, &clock, &overlays);
+          OverlayBuildContext context(scene.root, &scene.clock, &scene.overlays);
           context.BuildItems(*Table("{ { type = 'image', image = 'quarters.png', name = '" + name +
                                     "', layer = 4, " + value + " } }"));
-          auto sprite = named->GetSprite(name.c_str());
+          auto sprite = scene.named->GetSprite(name.c_str());
           ASSERT_TRUE(sprite) << value;
           check(*sprite, value);
           EXPECT_EQ(sprite->GetLayer(), 4) << value;
@@ -362,13 +358,9 @@ TEST_F(RenderTest, OverlayValuesThatAreNotFiniteAreLeftOut) {
 TEST_F(RenderTest, SpritesListsHoldingThemselvesOrNestedPastTheBoundAreLeftOut) {
   RunScreen(
       [&](TPlatform*) {
-        boost::shared_ptr<TSprite> root(new QMSearchableSprite(0));
-        auto* named = static_cast<QMSearchableSprite*>(root.get());
-        Overlays overlays;
-        TClock clock;
-        clock.Start();
+        OverlayScene scene;
         auto build = [&](const std::string& list) {
-          OverlayBuildContext context(root, &clock, &overlays);
+          OverlayBuildContext context(scene.root, &scene.clock, &scene.overlays);
           context.BuildItems(*Table(list));
         };
         build(
@@ -379,9 +371,9 @@ TEST_F(RenderTest, SpritesListsHoldingThemselvesOrNestedPastTheBoundAreLeftOut) 
             "  self.sprites = {self}\n"
             "  return { a, self, {type='image', name='after'} }\n"
             "end)()");
-        EXPECT_TRUE(named->GetSprite("after"));
-        ASSERT_TRUE(named->GetSprite("a"));
-        EXPECT_EQ(named->GetSprite("a")->GetChildren().size(), 1u);
+        EXPECT_TRUE(scene.named->GetSprite("after"));
+        ASSERT_TRUE(scene.named->GetSprite("a"));
+        EXPECT_EQ(scene.named->GetSprite("a")->GetChildren().size(), 1u);
         EXPECT_EQ(
             CountLogged("Overlays: a \"sprites\" list holds itself; the inner one is left out"), 2u)
             << Log();
@@ -397,7 +389,7 @@ TEST_F(RenderTest, SpritesListsHoldingThemselvesOrNestedPastTheBoundAreLeftOut) 
               " do inner = { {type='sprite', name='n' .. i, sprites=inner} } end\n"
               "  return inner\n"
               "end)()");
-          boost::shared_ptr<TSprite> s = named->GetSprite(outer.c_str());
+          boost::shared_ptr<TSprite> s = scene.named->GetSprite(outer.c_str());
           ASSERT_TRUE(s);
           int levels = 0;
           while (!s->GetChildren().empty()) {

@@ -67,6 +67,26 @@ protected:
   static std::string Text(const char* global) {
     return TWindowScript::Of(TWindowManager::Instance())->GetGlobalString(global).CStr();
   }
+  // A new player, current, whose saved game is stored, with the script watch answering from now
+  // on that a quit has been asked for; answers the player's number.
+  static int PlayerWithAQuitAsked(QMGameManager& g, const char* stored) {
+    const int user = g.CreateNewUser("Ann");
+    g.ResetUser();
+    g.GetPrefs().SetString("usergamedata", stored, user, true);
+    Watch().SetQuitCheck([] { return true; });
+    return user;
+  }
+  // The program's quit once the quit has stopped its scripts: its loop comes round no more,
+  // then its last save.
+  static void LastSave(QMGameManager& g) {
+    Watch().SetQuitCheck(nullptr);
+    Watch().Beat();
+    g.SaveGame();
+  }
+  static TScriptWatch& Watch() { return TWindowScript::Of(TWindowManager::Instance())->Watch(); }
+  static std::string Stored(QMGameManager& g, const char* key, int user) {
+    return g.GetPrefs().GetString(key, "", user).CStr();
+  }
 };
 
 }  // namespace
@@ -514,23 +534,16 @@ TEST_F(GameShellTest, ASavedGameThatCannotRunIsKeptBeforeThePlayerStartsAfresh) 
 TEST_F(GameShellTest, AQuitDuringASavedGameThatNeverEndsSavesNothingOfIt) {
   const char kStored[] = "gState = { n = 6 } while true do end";
   RunGame([&](QMGameManager& g) {
-    const int ann = g.CreateNewUser("Ann");
-    g.ResetUser();
-    g.GetPrefs().SetString("usergamedata", kStored, ann, true);
-    TScriptWatch& watch = TWindowScript::Of(TWindowManager::Instance())->Watch();
-    watch.SetQuitCheck([] { return true; });
+    const int ann = PlayerWithAQuitAsked(g, kStored);
     g.RestoreGame();
-    EXPECT_TRUE(watch.HasStoppedForQuit()) << "the fresh start was stopped by the quit";
-    // The program's loop comes round no more; its last save runs.
-    watch.SetQuitCheck(nullptr);
-    watch.Beat();
+    EXPECT_TRUE(Watch().HasStoppedForQuit()) << "the fresh start was stopped by the quit";
+    Watch().SetQuitCheck(nullptr);
+    Watch().Beat();
     EXPECT_EQ(Number("(gState == nil or gState.n == 0) and 1 or 0"), 1)
         << "no state of the damaged game";
     g.SaveGame();
-    EXPECT_NE(std::string(g.GetPrefs().GetString("usergamedata", "", ann).CStr()),
-              "gState = { n = 6 }");
-    EXPECT_EQ(std::string(g.GetPrefs().GetString(QMGameManager::kDamagedGameKey, "", ann).CStr()),
-              kStored);
+    EXPECT_NE(Stored(g, "usergamedata", ann), "gState = { n = 6 }");
+    EXPECT_EQ(Stored(g, QMGameManager::kDamagedGameKey, ann), kStored);
   });
 }
 
@@ -540,22 +553,14 @@ TEST_F(GameShellTest, AQuitDuringASavedGameThatNeverEndsSavesNothingOfIt) {
 TEST_F(GameShellTest, AQuitBeforeTheRestoreLeavesTheSavedGameAsItIs) {
   const char kStored[] = "gState = { n = 6 }";
   RunGame([&](QMGameManager& g) {
-    const int ann = g.CreateNewUser("Ann");
-    g.ResetUser();
-    g.GetPrefs().SetString("usergamedata", kStored, ann, true);
-    TScriptWatch& watch = TWindowScript::Of(TWindowManager::Instance())->Watch();
-    watch.SetQuitCheck([] { return true; });
+    const int ann = PlayerWithAQuitAsked(g, kStored);
     // A start-up script runs long enough for the watch to look for a quit.
     Lua(nullptr, "for i = 1, 3000000 do end");
-    ASSERT_TRUE(watch.HasStoppedForQuit());
+    ASSERT_TRUE(Watch().HasStoppedForQuit());
     g.RestoreGame();
-    // The program's quit: a beat, then its last save.
-    watch.SetQuitCheck(nullptr);
-    watch.Beat();
-    g.SaveGame();
-    EXPECT_EQ(std::string(g.GetPrefs().GetString("usergamedata", "", ann).CStr()), kStored);
-    EXPECT_EQ(std::string(g.GetPrefs().GetString(QMGameManager::kDamagedGameKey, "", ann).CStr()),
-              "");
+    LastSave(g);
+    EXPECT_EQ(Stored(g, "usergamedata", ann), kStored);
+    EXPECT_EQ(Stored(g, QMGameManager::kDamagedGameKey, ann), "");
   });
 }
 
