@@ -249,6 +249,41 @@ TEST_F(PlayerChooserTest, EnterCreatesTheTypedPlayerAndThenPlays) {
   });
 }
 
+// Typing always goes to the name field: after a player's button is clicked, after the delete
+// question is answered either way and after a player is made, the letters typed land there.
+TEST_F(PlayerChooserTest, TypingGoesToTheNameFieldWhateverWasClickedBefore) {
+  Play([&](TPlatform* p, QMGameManager& game) {
+    ASSERT_EQ(FirstPlayer(p, game, "Ann"), 0);
+    NewPlayer(p, game, "Bob", "changeplayer");
+    auto typed = [&](const char* letters) {
+      Type(p, letters);
+      Tick(p, 2);
+      return std::string(Find<TText>("newname")->GetText().CStr());
+    };
+    EXPECT_EQ(typed("Cy"), "Cy") << "after Create";
+    ClearField(p);
+    ClickOn(p, "button0");
+    Tick(p, 2);
+    EXPECT_EQ(typed("Di"), "Di") << "after a player's button";
+    ClickOn(p, "delete");
+    ASSERT_TRUE(Until(p, [] { return Shown("confirmno"); })) << Log();
+    ClickOn(p, "confirmno");
+    ASSERT_TRUE(Until(p, AtChooser));
+    Tick(p, 2);
+    EXPECT_EQ(typed("a"), "Dia") << "after Keep";
+    ClickOn(p, "button0");
+    ClickOn(p, "delete");
+    ASSERT_TRUE(Until(p, [] { return Shown("confirmyes"); })) << Log();
+    ClickOn(p, "confirmyes");
+    ASSERT_TRUE(Until(p, AtChooser));
+    Tick(p, 2);
+    EXPECT_EQ(Players(game), (std::vector<std::string>{"Bob"}));
+    EXPECT_EQ(typed("n"), "Dian") << "after Delete";
+    ClickOn(p, "create");
+    EXPECT_EQ(Players(game), (std::vector<std::string>{"Bob", "Dian"}));
+  });
+}
+
 // A name as long as the field takes stands whole in the list: a window draws only inside its
 // parent, so each name's box lies inside its player's button, in both columns. A click on the
 // name, past the round mark, checks that player.

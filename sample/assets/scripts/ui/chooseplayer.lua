@@ -22,9 +22,15 @@ local function ShowPlayerActions(shown)
   EnableWindow("delete", shown)
 end
 
+-- What the player types goes to the name field, whatever they clicked before.
+local function FocusName() SetFocus("newname") end
+
 -- A player's button clicked: its command runs as the click arrives, before the button shows
 -- itself checked, but the click checks it.
-function ChoosePlayerChecked() ShowPlayerActions(true) end
+function ChoosePlayerChecked()
+  ShowPlayerActions(true)
+  FocusName()
+end
 
 -- Tells the player why the last action was refused; "" clears the line.
 local function Say(text)
@@ -77,6 +83,7 @@ end
 -- Makes a player of the typed name, trimmed, and checks them. A blank name, a name in use or a
 -- full list is refused with a line saying why; the typed name stays to be changed.
 function ChoosePlayerCreate()
+  FocusName()
   local name = Trim(GetLabel("newname"))
   if name == "" then
     Say(GetString("CHOOSE_NAME_EMPTY"))
@@ -101,7 +108,9 @@ function ChoosePlayerDelete()
   local checked = CheckedChoice()
   if checked == nil then return end
   local name = GetPlayerName(checked)
-  if not dofile("scripts/ui/confirmdelete.lua")(Literal(name)) then return end
+  local delete = dofile("scripts/ui/confirmdelete.lua")(Literal(name))
+  FocusName()
+  if not delete then return end
   -- Only the player the question named is deleted, should the list have changed meanwhile.
   if GetPlayerName(checked) ~= name then return end
   DeleteUser(checked)
