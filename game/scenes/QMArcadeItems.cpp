@@ -529,8 +529,7 @@ void QMArcadeGame::RestoreSavedGame() {
   // playing or winning a level that is none.
   const int level = stored ? stored->GetArcadeLevel() : 1;
   if (level < 1 || level > kLastLevel + 1 || (level == kLastLevel + 1 && !AllFound(*stored))) {
-    EngineLog("Arcade: the saved run's level %d is no level of the run; a new run starts",
-              level);
+    EngineLog("Arcade: the saved run's level %d is no level of the run; a new run starts", level);
     stored->SetArcadeLevel(1);
     StartLevel();
     return;

@@ -42,9 +42,10 @@ void QMGameManager::RestoreGame() {
     if (QuitHasStoppedScripts()) {
       // A quit stops every script at once, the saved game's too: it never ran, and is none the
       // worse. Nothing more of this run is saved, so its last save puts no fresh game over it.
-      EngineLog("The game is quitting: the saved game of player %d is not restored and stays as "
-                "it is",
-                GetCurrentUser());
+      EngineLog(
+          "The game is quitting: the saved game of player %d is not restored and stays as "
+          "it is",
+          GetCurrentUser());
       mSaveLock = true;
       return;
     }
