@@ -90,6 +90,16 @@ str KeepFileAside(const str& path, const str& keptName) {
   return str();
 }
 
+bool MoveFileOver(const str& fromName, const str& name) {
+  const str from = ResolveFilePath(fromName, false), to = ResolveFilePath(name, false);
+  const std::string target(to.CStr(), to.Length());
+  if (target.empty() || !platform::os::RenameFile(std::string(from.CStr(), from.Length()), target))
+    return false;
+  platform::os::FlushFolder(FolderOf(target));
+  ForgetIndexedFile(fromName);
+  return true;
+}
+
 bool ReplaceFileWhole(const str& name, const void* bytes, size_t size, bool keepAside,
                       const FileReplaceHook& hook, str* keptAs) {
   if (keptAs != nullptr) *keptAs = str();

@@ -24,6 +24,10 @@ constexpr int kMaxKeptAside = 9;
 bool ReplaceFileWhole(const str& name, const void* bytes, size_t size, bool keepAside,
                       const FileReplaceHook& hook = {}, str* keptAs = nullptr);
 
+// Renames the file `fromName` over `name` and flushes their folder, so the new name holds after a
+// crash or a power loss; false when it could not be renamed, and both stay as they were.
+bool MoveFileOver(const str& fromName, const str& name);
+
 // Gives a file a second, free name "<keptName>.damaged" (numbered past the first; `keptName`
 // defaults to `path`) by a link or a copy; a kept copy with the same bytes is answered instead of
 // making another. The path kept, empty when none could be made.

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <set>
 #include <string>
 
@@ -692,21 +691,18 @@ bool TPrefs::Save() {
   // writes that name again, so the file first takes the file's name, the damaged one there kept
   // aside; without a copy of that one the save replaces the temporary file whole instead.
   if (mSpareHoldsLatest) {
-    str spareName = mFileName + ".tmp";
-    str spare = ResolveFilePath(spareName, false);
-    std::string from(spare.CStr(), spare.Length());
+    const str spareName = mFileName + ".tmp";
+    const str spare = ResolveFilePath(spareName, false);
     str kept;
     const bool nameFree = !platform::os::CanRead(to) || !(kept = KeepFileAside(target)).IsEmpty();
     if (!kept.IsEmpty())
       EngineLog("TPrefs: the damaged %s is kept as %s", mFileName.CStr(), kept.CStr());
-    if (nameFree && platform::os::CanRead(from)) {
-      if (!platform::os::RenameFile(from, to)) {
+    if (nameFree && platform::os::CanRead(std::string(spare.CStr(), spare.Length()))) {
+      if (!MoveFileOver(spareName, mFileName)) {
         EngineLog("TPrefs: could not put %s in place of %s; nothing is saved", spareName.CStr(),
                   mFileName.CStr());
         return false;
       }
-      platform::os::FlushFolder(std::filesystem::path(to).parent_path().string());
-      ForgetIndexedFile(spareName);
       mDamaged = false;
     }
     if (!nameFree) {

@@ -110,6 +110,14 @@ protected:
   }
 
   fs::path PrefsPath() const { return mRoot / "user" / "prefs.dat"; }
+  // The n-th copy of a damaged file kept beside it: "prefs.dat.damaged", then ".damaged.2" ...
+  fs::path KeptCopy(int n) const {
+    return PrefsPath().string() + ".damaged" + (n == 1 ? std::string() : "." + std::to_string(n));
+  }
+  // Every kept copy there can be, each of an older damaged file: no further copy can be kept.
+  void FillKeptCopies() const {
+    for (int n = 1; n <= 9; ++n) std::ofstream(KeptCopy(n)) << "an older damaged file " << n;
+  }
 
   // The lines logged since OpenEngineLog(mRoot), closing the log.
   std::string CloseLog() const {
@@ -638,9 +646,6 @@ TEST_F(PrefsTest, ASaveCutShortLosesNothingReadFromTheTemporaryFile) {
   ChunkWriter cut;
   cut.Install("/games/hidden").Install("/games/hidden").User(0).Pair("curuser", "0");
   cut.out.resize(cut.out.size() - 2);
-  auto copy = [&](int n) {
-    return PrefsPath().string() + ".damaged" + (n == 1 ? std::string() : "." + std::to_string(n));
-  };
   struct Case {
     const char* what;
     Bytes file;  // under the name beside the temporary file; empty: none
@@ -652,9 +657,8 @@ TEST_F(PrefsTest, ASaveCutShortLosesNothingReadFromTheTemporaryFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(PrefsPath());
-    for (int n = 1; n <= 9; ++n) fs::remove(copy(n));
-    if (c.copiesFull)
-      for (int n = 1; n <= 9; ++n) std::ofstream(copy(n)) << "an older damaged file " << n;
+    for (int n = 1; n <= 9; ++n) fs::remove(KeptCopy(n));
+    if (c.copiesFull) FillKeptCopies();
     if (!c.file.empty()) WritePrefs(c.file);
     // The saves come after the file was written, by more than a tick of the file system's clock.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -682,7 +686,7 @@ TEST_F(PrefsTest, ASaveCutShortLosesNothingReadFromTheTemporaryFile) {
     EXPECT_STREQ(after.GetString("name", "", 0).CStr(), "Ann");
     // Nor the damaged file: under its name still, or kept beside it.
     if (!c.file.empty()) {
-      std::ifstream kept(copy(1), std::ios::binary);
+      std::ifstream kept(KeptCopy(1), std::ios::binary);
       const Bytes first(std::istreambuf_iterator<char>(kept), {});
       EXPECT_TRUE(first == c.file || ReadPrefs() == c.file);
     }
@@ -950,9 +954,6 @@ TEST_F(PrefsTest, ADamagedFileNoCopyOfWhichCanBeKeptIsNotReplaced) {
   ASSERT_EQ(damaged[di], 'U');
   damaged[di + 4] = 0;
   const fs::path folder = mRoot / "user";
-  auto copy = [&](int n) {
-    return folder / ("prefs.dat.damaged" + (n == 1 ? std::string() : "." + std::to_string(n)));
-  };
   struct Case {
     const char* what;
     int identical;  // the copy already holding the damaged file; 0: none
@@ -963,7 +964,7 @@ TEST_F(PrefsTest, ADamagedFileNoCopyOfWhichCanBeKeptIsNotReplaced) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (int n = 1; n <= 9; ++n) {
-      std::ofstream out(copy(n), std::ios::binary);
+      std::ofstream out(KeptCopy(n), std::ios::binary);
       if (n == c.identical)
         out.write(reinterpret_cast<const char*>(damaged.data()), std::streamsize(damaged.size()));
       else
@@ -979,12 +980,13 @@ TEST_F(PrefsTest, ADamagedFileNoCopyOfWhichCanBeKeptIsNotReplaced) {
       prefs.SetReplaceHook([](FileReplaceStep) { return false; });  // no save on the way out
     }
     const std::string text = CloseLog();
-    EXPECT_FALSE(fs::exists(copy(10)));
+    EXPECT_FALSE(fs::exists(KeptCopy(10)));
     for (int n = 1; n <= 9; ++n)
-      EXPECT_EQ(fs::file_size(copy(n)) == damaged.size(), n == c.identical);
+      EXPECT_EQ(fs::file_size(KeptCopy(n)) == damaged.size(), n == c.identical);
     if (c.replaced) {
       EXPECT_NE(ReadPrefs(), damaged);
-      EXPECT_NE(text.find("is kept as " + copy(c.identical).string()), std::string::npos) << text;
+      EXPECT_NE(text.find("is kept as " + KeptCopy(c.identical).string()), std::string::npos)
+          << text;
       continue;
     }
     // The save waits in the temporary file; the damaged one, with Di in it, stays.
@@ -1006,10 +1008,7 @@ TEST_F(PrefsTest, TheNextStartReadsWhatSavesBesideAnUnkeptDamagedFileWrote) {
   ASSERT_EQ(damaged[di], 'U');
   damaged[di + 4] = 0;  // Di's marker has lost its length: she is read by no one
   const fs::path folder = mRoot / "user";
-  auto copy = [&](int n) {
-    return folder / ("prefs.dat.damaged" + (n == 1 ? std::string() : "." + std::to_string(n)));
-  };
-  for (int n = 1; n <= 9; ++n) std::ofstream(copy(n)) << "an older damaged file " << n;
+  FillKeptCopies();
   WritePrefs(damaged);
   // The saves come after the file was written, by more than a tick of the file system's clock.
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -1031,14 +1030,14 @@ TEST_F(PrefsTest, TheNextStartReadsWhatSavesBesideAnUnkeptDamagedFileWrote) {
   EXPECT_EQ(ReadPrefs(), damaged);
 
   // The copies are moved away: the damaged file is kept, and both sessions are in its place.
-  for (int n = 1; n <= 9; ++n) fs::remove(copy(n));
+  for (int n = 1; n <= 9; ++n) fs::remove(KeptCopy(n));
   {
     TPrefs third(true);
     EXPECT_STREQ(third.GetString("volume", "", 0).CStr(), "91");
     EXPECT_STREQ(third.GetString("volume", "", 1).CStr(), "92");
     EXPECT_TRUE(third.Save());
   }
-  std::ifstream kept(copy(1), std::ios::binary);
+  std::ifstream kept(KeptCopy(1), std::ios::binary);
   EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(kept), {}), damaged);
   TPrefs after(false);
   EXPECT_STREQ(after.GetString("volume", "", 1).CStr(), "92");
@@ -1053,10 +1052,7 @@ TEST_F(PrefsTest, AKeptCopyPutBackByHandIsReadRatherThanAnOlderTemporaryFile) {
   const size_t di = f.pairs[10].begin - 10;
   damaged[di + 4] = 0;
   const fs::path folder = mRoot / "user";
-  for (int n = 1; n <= 9; ++n)
-    std::ofstream(folder /
-                  ("prefs.dat.damaged" + (n == 1 ? std::string() : "." + std::to_string(n))))
-        << "an older damaged file " << n;
+  FillKeptCopies();
   WritePrefs(damaged);
   {
     TPrefs prefs(true);
