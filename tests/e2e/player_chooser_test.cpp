@@ -39,6 +39,16 @@ protected:
     ClickOn(p, "create");
     Tick(p, 2);
   }
+  // Checks the player of the button, presses Delete and gives the question its answer,
+  // "confirmyes" (delete) or "confirmno" (keep); the chooser is back on top after.
+  static void AnswerDelete(TPlatform* p, const char* button, const char* answer) {
+    ClickOn(p, button);
+    ClickOn(p, "delete");
+    ASSERT_TRUE(Until(p, [answer] { return Shown(answer); })) << Log();
+    ClickOn(p, answer);
+    ASSERT_TRUE(Until(p, AtChooser));
+    Tick(p, 4);
+  }
   // The player backspaces the field empty.
   static void ClearField(TPlatform* p) {
     ClickOn(p, "newname");
@@ -108,12 +118,7 @@ TEST_F(PlayerChooserTest, PlayAsksAgainOnceThePickedPlayerIsDeletedAndTheChooser
     ClickOn(p, "changeplayer");
     ASSERT_TRUE(Until(p, AtChooser)) << Log();
     Tick(p, 4);
-    ClickOn(p, "button0");
-    ClickOn(p, "delete");
-    ASSERT_TRUE(Until(p, [] { return Shown("confirmyes"); })) << Log();
-    ClickOn(p, "confirmyes");
-    ASSERT_TRUE(Until(p, AtChooser));
-    Tick(p, 4);
+    AnswerDelete(p, "button0", "confirmyes");
     ASSERT_EQ(game.GetNumUsers(), 0);
     ClickOn(p, "back");
     ASSERT_TRUE(Until(p, AtMenu)) << Log();
@@ -149,12 +154,7 @@ TEST_F(PlayerChooserTest, AnEleventhPlayerIsRefusedUntilOneIsDeleted) {
     Tick(p, 2);
     EXPECT_EQ(game.GetNumUsers(), 10);
 
-    ClickOn(p, "button3");
-    ClickOn(p, "delete");
-    ASSERT_TRUE(Until(p, [] { return Shown("confirmyes"); })) << Log();
-    ClickOn(p, "confirmyes");
-    ASSERT_TRUE(Until(p, AtChooser));
-    Tick(p, 4);
+    AnswerDelete(p, "button3", "confirmyes");
     ASSERT_EQ(game.GetNumUsers(), 9);
     ClickOn(p, "create");
     Tick(p, 2);
@@ -265,18 +265,9 @@ TEST_F(PlayerChooserTest, TypingGoesToTheNameFieldWhateverWasClickedBefore) {
     ClickOn(p, "button0");
     Tick(p, 2);
     EXPECT_EQ(typed("Di"), "Di") << "after a player's button";
-    ClickOn(p, "delete");
-    ASSERT_TRUE(Until(p, [] { return Shown("confirmno"); })) << Log();
-    ClickOn(p, "confirmno");
-    ASSERT_TRUE(Until(p, AtChooser));
-    Tick(p, 2);
+    AnswerDelete(p, "button0", "confirmno");
     EXPECT_EQ(typed("a"), "Dia") << "after Keep";
-    ClickOn(p, "button0");
-    ClickOn(p, "delete");
-    ASSERT_TRUE(Until(p, [] { return Shown("confirmyes"); })) << Log();
-    ClickOn(p, "confirmyes");
-    ASSERT_TRUE(Until(p, AtChooser));
-    Tick(p, 2);
+    AnswerDelete(p, "button0", "confirmyes");
     EXPECT_EQ(Players(game), (std::vector<std::string>{"Bob"}));
     EXPECT_EQ(typed("n"), "Dian") << "after Delete";
     ClickOn(p, "create");
