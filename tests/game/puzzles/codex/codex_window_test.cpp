@@ -314,6 +314,22 @@ protected:
   static void Solve(TPlatform* p, int n) {
     for (int i = 0; i < n; ++i) ClickCell(p, i, i);
   }
+  static QMCodexWindow* OpenSampleCodex(TPlatform* p) {
+    Lua("ShowCodexPuzzle()");
+    TWindow* top = p->GetWindowManager()->GetTopModal();
+    return top ? WindowCast<QMCodexWindow>(top->FindChild("puzzleWindow", -1)) : nullptr;
+  }
+  // The sample's code board under icon number m (1 to 7).
+  static std::string BoardWord(QMCodexWindow* w, int m) {
+    auto* text = WindowCast<TText>(w->FindChild(str::Format("codex1_icon_%d", m), -1));
+    return text ? text->GetText().CStr() : "<no text>";
+  }
+  // Round 1's dialog is up: the player goes on and the next round's grid fades in.
+  static void GoOnToRoundTwo(TPlatform* p, QMCodexWindow* w) {
+    ClickOn(p, "roundendok");
+    Tick(p, 2600);
+    ASSERT_EQ(w->GetSlides().GetCurrentGroup(), 1u);
+  }
 };
 
 TEST_F(SampleCodexTest, TheSampleCodexPlaysThroughBothRoundsToItsEndDialog) {
@@ -419,6 +435,63 @@ TEST_F(SampleCodexTest, ClueClicksCountThePlayersPressesOfTheClueButton) {
       Tick(p, 32);
     }
     EXPECT_EQ(StateOf("LevelTotalClueClicks"), "2");
+  });
+}
+
+}  // namespace
+
+namespace {
+
+// The code board shows a word under a sign only while the sign's square holds the check: turned
+// to an X or cleared, the check takes its word away; a sign given two words shows the one left
+// when one check goes; the words of a solved round stay through the next round's marks.
+TEST_F(SampleCodexTest, TheBoardShowsAWordUnderASignOnlyWhileItsSquareHoldsTheCheck) {
+  RunGame([&](TPlatform* p) {
+    Tick(p, 64);
+    QMCodexWindow* w = OpenSampleCodex(p);
+    ASSERT_NE(w, nullptr) << Log();
+    Tick(p, 32);
+    // Round 1's rows: GOLD, NIGHT, NORTH; its columns: sun, moon, star (icons 1 to 3). Each
+    // click on a square: check, X, clear.
+    struct Step {
+      int row, column;
+      const char* sun;
+      const char* moon;
+    } steps[] = {
+        {0, 1, "", "GOLD"},       // GOLD under the moon
+        {0, 1, "", ""},           // an X
+        {0, 1, "", ""},           // cleared
+        {0, 0, "GOLD", ""},       // GOLD under the sun: not under the moon as well
+        {1, 1, "GOLD", "NIGHT"},  // NIGHT under the moon
+        {2, 1, "GOLD", "????"},   // and NORTH: two words for one sign
+        {2, 1, "GOLD", "NIGHT"},  // NORTH's check turned to an X: NIGHT is left
+        {2, 1, "GOLD", "NIGHT"},  // and cleared
+    };
+    for (const Step& s : steps) {
+      SCOPED_TRACE(testing::Message() << "square " << s.row << ", " << s.column);
+      ClickCell(p, s.row, s.column);
+      EXPECT_EQ(BoardWord(w, 1), s.sun);
+      EXPECT_EQ(BoardWord(w, 2), s.moon);
+      EXPECT_EQ(BoardWord(w, 3), "");
+    }
+    ClickCell(p, 1, 1);  // NIGHT's check turned to an X
+    EXPECT_EQ(BoardWord(w, 2), "");
+    EXPECT_EQ(Number("gCodexPuzzle.words[1]"), -1) << "the puzzle hears the moon has no word";
+    ClickCell(p, 1, 1);
+    ClickCell(p, 1, 1);  // checked again
+    EXPECT_EQ(BoardWord(w, 2), "NIGHT");
+
+    // NORTH under the star solves the round; the round's words stay in the next one, whose
+    // check and X come and go under its own signs (icons 4 to 7).
+    ClickCell(p, 2, 2);
+    Tick(p, 32);
+    GoOnToRoundTwo(p, w);
+    ClickCell(p, 0, 1);
+    EXPECT_EQ(BoardWord(w, 5), "HARBOUR");
+    ClickCell(p, 0, 1);
+    EXPECT_EQ(BoardWord(w, 5), "");
+    const char* kept[] = {"GOLD", "NIGHT", "NORTH", ""};
+    for (int m = 1; m <= 4; ++m) EXPECT_EQ(BoardWord(w, m), kept[m - 1]) << m;
   });
 }
 
