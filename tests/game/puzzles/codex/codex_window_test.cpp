@@ -495,4 +495,37 @@ TEST_F(SampleCodexTest, TheBoardShowsAWordUnderASignOnlyWhileItsSquareHoldsTheCh
   });
 }
 
+// "Next clue" pages the clues of the round on show: the first press of round 2 shows its second
+// clue, however far round 1's were paged. While the old grid fades the button is away, and it
+// comes back with the new round's first clue.
+TEST_F(SampleCodexTest, EachNextClueShowsTheNextClueOfTheRoundOnShow) {
+  RunGame([&](TPlatform* p) {
+    Tick(p, 64);
+    QMCodexWindow* w = OpenSampleCodex(p);
+    ASSERT_NE(w, nullptr) << Log();
+    Tick(p, 32);
+    const QMCodexSlides& slides = w->GetSlides();
+    for (int expected : {1, 2}) {
+      ClickOn(p, "nextButton");
+      Tick(p, 32);
+      EXPECT_EQ(slides.GetCurrentSlide(), expected);
+    }
+    for (int i = 0; i < 3; ++i) ClickCell(p, i, i);
+    Tick(p, 32);
+    ClickOn(p, "roundendok");
+    Tick(p, 1000);
+    EXPECT_EQ(slides.GetCurrentGroup(), 0u) << "the old grid is fading";
+    EXPECT_FALSE(Shown("nextButton"));
+    Tick(p, 1600);
+    ASSERT_EQ(slides.GetCurrentGroup(), 1u);
+    EXPECT_TRUE(Shown("nextButton"));
+    EXPECT_EQ(slides.GetCurrentSlide(), 0);
+    for (int expected : {1, 2, 0, 1}) {
+      ClickOn(p, "nextButton");
+      Tick(p, 32);
+      EXPECT_EQ(slides.GetCurrentSlide(), expected);
+    }
+  });
+}
+
 }  // namespace
