@@ -177,7 +177,7 @@ void QMCodexWindow::ProcessInstructions(TLuaTable* t) {
 
 void QMCodexWindow::Complete() {
   PlayOnce(mPuzzleSolvedSound);
-  RunParticleText("gActive = false");
+  StopPointerEffect();
   ResetWordColors();
   RunHostText(
       "gTemporaryFunction = function() round_bubble_complete_string = 'round "
@@ -213,7 +213,7 @@ void QMCodexWindow::ChangeRound(uint32_t group, TLuaTable& t) {
   mPendingGridOffset = NumberToInt(t.GetNumber("gridOffset", 0));
   PlayOnce(mGroupSolvedSound);
   FadeSolveGrid(1, 0, 2000, true);
-  RunParticleText("gActive = false");
+  StopPointerEffect();
   RunHostText(
       "gTemporaryFunction = function() round_bubble_complete_string = "
       "'round complete' "

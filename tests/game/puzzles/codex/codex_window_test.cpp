@@ -528,4 +528,38 @@ TEST_F(SampleCodexTest, EachNextClueShowsTheNextClueOfTheRoundOnShow) {
   });
 }
 
+// The pointer's sparks do not stand frozen on the last check under the panel that ends a round or
+// the puzzle: the panel holds the puzzle still, and the sparks go as the round ends.
+TEST_F(SampleCodexTest, NoSparkStaysUnderTheRoundAndPuzzleEndPanels) {
+  RunGame([&](TPlatform* p) {
+    Tick(p, 64);
+    QMCodexWindow* w = OpenSampleCodex(p);
+    ASSERT_NE(w, nullptr) << Log();
+    Tick(p, 32);
+    const TParticleCollection& sparks = w->GetParticles().GetCollection();
+    // The player's pointer comes onto the grid and checks each word on its sign, resting a
+    // moment on each square: the glow is up when the last check goes down.
+    auto solve = [&](int n, const char* panelButton) {
+      Send(p, kEventMouseMove, 20, 580);
+      for (int i = 0; i < n; ++i) {
+        const TPoint c = CellCentre(i, i);
+        Send(p, kEventMouseMove, c.x, c.y);
+        Tick(p, 300);
+        if (i == n - 1) {
+          EXPECT_GT(sparks.GetLiveCount(), 0) << "the glow is up";
+        }
+        Click(p, c.x, c.y);
+      }
+      Tick(p, 32);
+      ASSERT_NE(FindWindow(panelButton), nullptr) << Log();
+      EXPECT_EQ(sparks.GetLiveCount(), 0);
+      Tick(p, 1000);
+      EXPECT_EQ(sparks.GetLiveCount(), 0);
+    };
+    solve(3, "roundendok");
+    GoOnToRoundTwo(p, w);
+    solve(4, "codexcompleteok");
+  });
+}
+
 }  // namespace
