@@ -129,6 +129,29 @@ TEST_F(CodexTest, ResolvingAConflictedColumnSkipsTheNextCodeGridUpdateOnce) {
   });
 }
 
+// A word the checks put on the board leaves with its last check, whichever way the check goes,
+// and the puzzle object hears it (-1); a word the level script set stays until the script
+// changes it.
+TEST_F(CodexTest, AWordFromChecksLeavesWithTheLastCheckAndTheScriptsWordsStay) {
+  RunGame([&](TPlatform* p) {
+    QMCodexWindow* w = OpenPuzzle(p);
+    ASSERT_NE(w, nullptr) << Log();
+    Lua("for i = 0, 8 do gWord[i] = math.floor(i / 3) + 1 gIcon[i] = math.mod(i, 3) end");
+    Lua("ProcessInstructions({ solveGridUpdate = { [0] = 2, [3] = 2, [4] = 2 } })");
+    EXPECT_EQ(WordOf(w, 1), "????");
+    EXPECT_EQ(WordOf(w, 2), "MOON");
+    // The script's own word for icon 2, sent as its check goes, stays through later passes.
+    Lua("ProcessInstructions({ solveGridUpdate = { [4] = 0 }, codeGridUpdate = { [1] = 3 } })");
+    Lua("ProcessInstructions({})");
+    EXPECT_EQ(WordOf(w, 2), "STAR");
+    Lua("ResolveConflictedColumn(3)");
+    EXPECT_EQ(WordOf(w, 1), "SUN");
+    Lua("ProcessInstructions({ solveGridUpdate = { [0] = 3 } })");
+    EXPECT_EQ(WordOf(w, 1), "");
+    EXPECT_EQ(Text("gStored[table.getn(gStored)]"), "0=-1");
+  });
+}
+
 TEST_F(CodexTest, AHigherGroupChangesTheRoundOnceTheGridHasFadedOutAndIgnoresClicksMeanwhile) {
   RunGame([&](TPlatform* p) {
     QMCodexWindow* w = OpenPuzzle(p);
