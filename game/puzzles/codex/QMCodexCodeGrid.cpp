@@ -44,6 +44,7 @@ str QMCodexCodeGrid::WordText(int32_t w) const {
 }
 
 void QMCodexCodeGrid::Build(TLuaTable& icons, TLuaTable& cells) {
+  mCheckedIcons.clear();
   const QMCodexCodeLayout& l = mLayout;
   const int32_t count = LuaTableSize(icons);
   int32_t col = 0, row = 0;
@@ -93,7 +94,7 @@ void QMCodexCodeGrid::Build(TLuaTable& icons, TLuaTable& cells) {
   lua_settop(L, top);
 }
 
-void QMCodexCodeGrid::SetCellWord(int32_t k, int32_t w, bool highlight) {
+bool QMCodexCodeGrid::SetCellWord(int32_t k, int32_t w, bool highlight) {
   const str name = str::Format("%s_icon_%i", mPuzzleId.CStr(), k + 1);
   const str word = WordText(w);
   bool found = false;
@@ -105,10 +106,14 @@ void QMCodexCodeGrid::SetCellWord(int32_t k, int32_t w, bool highlight) {
   });
   if (!found)
     EngineLog("Codex puzzle: no word text %s for icon position %d; ignored", name.CStr(), k);
+  return found;
 }
 
 void QMCodexCodeGrid::Update(TLuaTable& updates) {
-  ForEachNumberPair(updates, [&](int32_t k, int32_t w) { SetCellWord(k, w, true); });
+  ForEachNumberPair(updates, [&](int32_t k, int32_t w) {
+    SetCellWord(k, w, true);
+    mCheckedIcons.erase(k);
+  });
 }
 
 void QMCodexCodeGrid::ResetWordColors() {
@@ -149,10 +154,22 @@ void QMCodexCodeGrid::SyncFromChecks(const QMCodexSolveGrid& grid, TScript* scri
       if (doubleColumnHook) doubleColumnHook();
     }
   }
-  for (const auto& [m, w] : words) {
-    SetCellWord(m, w, true);
+  auto tell = [&](int32_t m, int32_t w) {
     script->DoLuaStringWithoutWaking(str(kPuzzleChunk) +
                                      str::Format("curPuzzle:setCodeGridCellWord(%d, %d)", m, w));
+  };
+  std::set<int32_t> shown;
+  for (const auto& [m, w] : words) {
+    if (SetCellWord(m, w, true)) shown.insert(m);
+    tell(m, w);
   }
+  // The board shows a check's word only while the check is there: a word whose checks were all
+  // taken away (turned to an X, cleared, resolved) leaves the board with them.
+  for (int32_t m : mCheckedIcons) {
+    if (words.count(m)) continue;
+    SetCellWord(m, kCodexNoWord, false);
+    tell(m, kCodexNoWord);
+  }
+  mCheckedIcons = std::move(shown);
   if (wordUsedTwice && doubleRowHook) doubleRowHook();
 }

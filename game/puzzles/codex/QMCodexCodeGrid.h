@@ -1,9 +1,11 @@
 // The codex puzzle's answer board: the code icons, each with the text window that shows the word
 // the player has tied to it. Words come from the level script's updates and from the solve
-// grid's checks; an icon given two words shows "????".
+// grid's checks; an icon given two words shows "????", and a word a check put there goes when
+// the icon's last check does.
 #pragma once
 
 #include <cstdint>
+#include <set>
 
 #include <boost/shared_ptr.hpp>
 
@@ -46,18 +48,23 @@ public:
   // Lays out the icons of the list, names and places one "unused" text per icon, then shows the
   // words of the cell table ("cell_<position>" = word value).
   void Build(TLuaTable& icons, TLuaTable& cells);
-  // The text of the icon at position k (named with icon number k + 1) shows the word of w.
-  void SetCellWord(int32_t k, int32_t w, bool highlight);
-  // Position -> word value pairs, highlighted.
+  // The text of the icon at position k (named with icon number k + 1) shows the word of w; false
+  // when there is no such text.
+  bool SetCellWord(int32_t k, int32_t w, bool highlight);
+  // Position -> word value pairs, highlighted. The level script's words stay until it changes
+  // them, whatever the checks do.
   void Update(TLuaTable& updates);
   void ResetWordColors();
   // Recomputes the words of every checked icon from the level script's puzzle object, firing
   // the double-column hook for every further check of an icon and the double-row hook once when
-  // two icons got the same word. The script chunks run at once, never handed to a waiting
-  // script.
+  // two icons got the same word. An icon whose word came from checks and that has none left
+  // shows no word again, and the puzzle object hears so (word -1). The script chunks run at
+  // once, never handed to a waiting script.
   void SyncFromChecks(const QMCodexSolveGrid& grid, TScript* script,
                       const RTFHookFunction& doubleRowHook,
                       const RTFHookFunction& doubleColumnHook);
+  // A new solve grid, or a board emptied: no word on the board comes from a check any more.
+  void ForgetCheckedWords() { mCheckedIcons.clear(); }
 
   str WordText(int32_t w) const;
 
@@ -69,4 +76,6 @@ private:
   str mIconPrefix;
   TColor mFoundColor{0, 0, 0, 1};
   TColor mActiveColor{0, 0, 255, 1};
+  // The icon positions whose text shows the word of a check, as the last recomputation left them.
+  std::set<int32_t> mCheckedIcons;
 };

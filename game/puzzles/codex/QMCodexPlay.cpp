@@ -49,6 +49,8 @@ const char* const kCompletionStates[] = {"LevelTotalCheckPlacements",
 
 void QMCodexWindow::SetSolveGrid(int count, int offset, TLuaTable* cells) {
   mSolveGrid.Build(count, offset, mPuzzleId, mClueImagePrefix);
+  // The words on the board stay; the checks they came from are gone with the old grid.
+  mCodeGrid.ForgetCheckedWords();
   if (cells && cells->IsTable()) {
     for (size_t i = 0; i < mSolveGrid.GetCellCount(); ++i) {
       const int32_t state =
@@ -76,6 +78,7 @@ void QMCodexWindow::UpdateSolveGrid(TLuaTable& updates) {
 
 void QMCodexWindow::ResetPuzzle() {
   mSolveGrid.ClearCells();
+  mCodeGrid.ForgetCheckedWords();
   for (TWindow* child : GetChildren())
     if (TText* text = WindowCast<TText>(child)) text->SetText(str());
 }
@@ -174,7 +177,7 @@ void QMCodexWindow::ProcessInstructions(TLuaTable* t) {
 
 void QMCodexWindow::Complete() {
   PlayOnce(mPuzzleSolvedSound);
-  RunParticleText("gActive = false");
+  StopPointerEffect();
   ResetWordColors();
   RunHostText(
       "gTemporaryFunction = function() round_bubble_complete_string = 'round "
@@ -210,7 +213,7 @@ void QMCodexWindow::ChangeRound(uint32_t group, TLuaTable& t) {
   mPendingGridOffset = NumberToInt(t.GetNumber("gridOffset", 0));
   PlayOnce(mGroupSolvedSound);
   FadeSolveGrid(1, 0, 2000, true);
-  RunParticleText("gActive = false");
+  StopPointerEffect();
   RunHostText(
       "gTemporaryFunction = function() round_bubble_complete_string = "
       "'round complete' "

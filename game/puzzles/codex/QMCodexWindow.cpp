@@ -164,6 +164,14 @@ void QMCodexWindow::RunParticleText(const char* text) {
   if (TScript* script = mParticles.GetScript()) script->DoLuaString(text);
 }
 
+void QMCodexWindow::StopPointerEffect() {
+  RunParticleText("gActive = false");
+  // The round's panel opens at once and covers this window, whose animation then waits: sparks
+  // still alive would stand frozen under the panel. Asking for the same number of particles
+  // again drops the live ones.
+  mParticles.SetNumParticles(mParticles.GetCollection().GetCapacity());
+}
+
 void QMCodexWindow::PlayOnce(const boost::shared_ptr<TSound>& sound) {
   if (!sound) return;
   if (boost::shared_ptr<TSoundInstance> playing = sound->Play(false)) playing->HoldSoundUntilEnd();

@@ -102,6 +102,8 @@ private:
   void ChangeRound(uint32_t group, TLuaTable& instructions);
   void FadeSolveGrid(float from, float to, float ms, bool listen);
   void RunParticleText(const char* text);
+  // At a round's end: the pointer glow stops and its sparks still alive go at once.
+  void StopPointerEffect();
   // Lua text for the window manager's script, handed to the scripts' waiting loop.
   static void RunHostText(const str& text);
   // Sounds that did not load are skipped.

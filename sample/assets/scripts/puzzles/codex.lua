@@ -86,6 +86,10 @@ function CodexTarget:SolveGridClicked(point, cellText)
     if puzzle.round < table.getn(kRounds) then
       puzzle.round = puzzle.round + 1
       puzzle.cells = {}
+      -- The window opens the next round on its first clue once the old grid has faded, and
+      -- shows "Next clue" again then: until that moment the button has no clue to go on to.
+      gCodexSlide = 0
+      EnableWindow("nextButton", false)
       local upcoming = puzzle:Round()
       answer.group = puzzle.round - 1
       answer.gridSize = upcoming.size
@@ -134,6 +138,8 @@ local function Slide(label, pictures)
   for _, p in ipairs(pictures or {}) do AddClueImage(p[1], p[2], p[3]) end
 end
 
+-- Pages the clues of the round on show, from the one on show (gCodexSlide, 0 as each round
+-- opens).
 local function NextClue()
   local count = GetSlideCount()
   if count > 0 then

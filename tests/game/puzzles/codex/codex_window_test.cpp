@@ -129,6 +129,29 @@ TEST_F(CodexTest, ResolvingAConflictedColumnSkipsTheNextCodeGridUpdateOnce) {
   });
 }
 
+// A word the checks put on the board leaves with its last check, whichever way the check goes,
+// and the puzzle object hears it (-1); a word the level script set stays until the script
+// changes it.
+TEST_F(CodexTest, AWordFromChecksLeavesWithTheLastCheckAndTheScriptsWordsStay) {
+  RunGame([&](TPlatform* p) {
+    QMCodexWindow* w = OpenPuzzle(p);
+    ASSERT_NE(w, nullptr) << Log();
+    Lua("for i = 0, 8 do gWord[i] = math.floor(i / 3) + 1 gIcon[i] = math.mod(i, 3) end");
+    Lua("ProcessInstructions({ solveGridUpdate = { [0] = 2, [3] = 2, [4] = 2 } })");
+    EXPECT_EQ(WordOf(w, 1), "????");
+    EXPECT_EQ(WordOf(w, 2), "MOON");
+    // The script's own word for icon 2, sent as its check goes, stays through later passes.
+    Lua("ProcessInstructions({ solveGridUpdate = { [4] = 0 }, codeGridUpdate = { [1] = 3 } })");
+    Lua("ProcessInstructions({})");
+    EXPECT_EQ(WordOf(w, 2), "STAR");
+    Lua("ResolveConflictedColumn(3)");
+    EXPECT_EQ(WordOf(w, 1), "SUN");
+    Lua("ProcessInstructions({ solveGridUpdate = { [0] = 3 } })");
+    EXPECT_EQ(WordOf(w, 1), "");
+    EXPECT_EQ(Text("gStored[table.getn(gStored)]"), "0=-1");
+  });
+}
+
 TEST_F(CodexTest, AHigherGroupChangesTheRoundOnceTheGridHasFadedOutAndIgnoresClicksMeanwhile) {
   RunGame([&](TPlatform* p) {
     QMCodexWindow* w = OpenPuzzle(p);
@@ -314,6 +337,22 @@ protected:
   static void Solve(TPlatform* p, int n) {
     for (int i = 0; i < n; ++i) ClickCell(p, i, i);
   }
+  static QMCodexWindow* OpenSampleCodex(TPlatform* p) {
+    Lua("ShowCodexPuzzle()");
+    TWindow* top = p->GetWindowManager()->GetTopModal();
+    return top ? WindowCast<QMCodexWindow>(top->FindChild("puzzleWindow", -1)) : nullptr;
+  }
+  // The sample's code board under icon number m (1 to 7).
+  static std::string BoardWord(QMCodexWindow* w, int m) {
+    auto* text = WindowCast<TText>(w->FindChild(str::Format("codex1_icon_%d", m), -1));
+    return text ? text->GetText().CStr() : "<no text>";
+  }
+  // Round 1's dialog is up: the player goes on and the next round's grid fades in.
+  static void GoOnToRoundTwo(TPlatform* p, QMCodexWindow* w) {
+    ClickOn(p, "roundendok");
+    Tick(p, 2600);
+    ASSERT_EQ(w->GetSlides().GetCurrentGroup(), 1u);
+  }
 };
 
 TEST_F(SampleCodexTest, TheSampleCodexPlaysThroughBothRoundsToItsEndDialog) {
@@ -419,6 +458,130 @@ TEST_F(SampleCodexTest, ClueClicksCountThePlayersPressesOfTheClueButton) {
       Tick(p, 32);
     }
     EXPECT_EQ(StateOf("LevelTotalClueClicks"), "2");
+  });
+}
+
+}  // namespace
+
+namespace {
+
+// The code board shows a word under a sign only while the sign's square holds the check: turned
+// to an X or cleared, the check takes its word away; a sign given two words shows the one left
+// when one check goes; the words of a solved round stay through the next round's marks.
+TEST_F(SampleCodexTest, TheBoardShowsAWordUnderASignOnlyWhileItsSquareHoldsTheCheck) {
+  RunGame([&](TPlatform* p) {
+    Tick(p, 64);
+    QMCodexWindow* w = OpenSampleCodex(p);
+    ASSERT_NE(w, nullptr) << Log();
+    Tick(p, 32);
+    // Round 1's rows: GOLD, NIGHT, NORTH; its columns: sun, moon, star (icons 1 to 3). Each
+    // click on a square: check, X, clear.
+    struct Step {
+      int row, column;
+      const char* sun;
+      const char* moon;
+    } steps[] = {
+        {0, 1, "", "GOLD"},       // GOLD under the moon
+        {0, 1, "", ""},           // an X
+        {0, 1, "", ""},           // cleared
+        {0, 0, "GOLD", ""},       // GOLD under the sun: not under the moon as well
+        {1, 1, "GOLD", "NIGHT"},  // NIGHT under the moon
+        {2, 1, "GOLD", "????"},   // and NORTH: two words for one sign
+        {2, 1, "GOLD", "NIGHT"},  // NORTH's check turned to an X: NIGHT is left
+        {2, 1, "GOLD", "NIGHT"},  // and cleared
+    };
+    for (const Step& s : steps) {
+      SCOPED_TRACE(testing::Message() << "square " << s.row << ", " << s.column);
+      ClickCell(p, s.row, s.column);
+      EXPECT_EQ(BoardWord(w, 1), s.sun);
+      EXPECT_EQ(BoardWord(w, 2), s.moon);
+      EXPECT_EQ(BoardWord(w, 3), "");
+    }
+    ClickCell(p, 1, 1);  // NIGHT's check turned to an X
+    EXPECT_EQ(BoardWord(w, 2), "");
+    EXPECT_EQ(Number("gCodexPuzzle.words[1]"), -1) << "the puzzle hears the moon has no word";
+    ClickCell(p, 1, 1);
+    ClickCell(p, 1, 1);  // checked again
+    EXPECT_EQ(BoardWord(w, 2), "NIGHT");
+
+    // NORTH under the star solves the round; the round's words stay in the next one, whose
+    // check and X come and go under its own signs (icons 4 to 7).
+    ClickCell(p, 2, 2);
+    Tick(p, 32);
+    GoOnToRoundTwo(p, w);
+    ClickCell(p, 0, 1);
+    EXPECT_EQ(BoardWord(w, 5), "HARBOUR");
+    ClickCell(p, 0, 1);
+    EXPECT_EQ(BoardWord(w, 5), "");
+    const char* kept[] = {"GOLD", "NIGHT", "NORTH", ""};
+    for (int m = 1; m <= 4; ++m) EXPECT_EQ(BoardWord(w, m), kept[m - 1]) << m;
+  });
+}
+
+// "Next clue" pages the clues of the round on show: the first press of round 2 shows its second
+// clue, however far round 1's were paged. While the old grid fades the button is away, and it
+// comes back with the new round's first clue.
+TEST_F(SampleCodexTest, EachNextClueShowsTheNextClueOfTheRoundOnShow) {
+  RunGame([&](TPlatform* p) {
+    Tick(p, 64);
+    QMCodexWindow* w = OpenSampleCodex(p);
+    ASSERT_NE(w, nullptr) << Log();
+    Tick(p, 32);
+    const QMCodexSlides& slides = w->GetSlides();
+    for (int expected : {1, 2}) {
+      ClickOn(p, "nextButton");
+      Tick(p, 32);
+      EXPECT_EQ(slides.GetCurrentSlide(), expected);
+    }
+    for (int i = 0; i < 3; ++i) ClickCell(p, i, i);
+    Tick(p, 32);
+    ClickOn(p, "roundendok");
+    Tick(p, 1000);
+    EXPECT_EQ(slides.GetCurrentGroup(), 0u) << "the old grid is fading";
+    EXPECT_FALSE(Shown("nextButton"));
+    Tick(p, 1600);
+    ASSERT_EQ(slides.GetCurrentGroup(), 1u);
+    EXPECT_TRUE(Shown("nextButton"));
+    EXPECT_EQ(slides.GetCurrentSlide(), 0);
+    for (int expected : {1, 2, 0, 1}) {
+      ClickOn(p, "nextButton");
+      Tick(p, 32);
+      EXPECT_EQ(slides.GetCurrentSlide(), expected);
+    }
+  });
+}
+
+// The pointer's sparks do not stand frozen on the last check under the panel that ends a round or
+// the puzzle: the panel holds the puzzle still, and the sparks go as the round ends.
+TEST_F(SampleCodexTest, NoSparkStaysUnderTheRoundAndPuzzleEndPanels) {
+  RunGame([&](TPlatform* p) {
+    Tick(p, 64);
+    QMCodexWindow* w = OpenSampleCodex(p);
+    ASSERT_NE(w, nullptr) << Log();
+    Tick(p, 32);
+    const TParticleCollection& sparks = w->GetParticles().GetCollection();
+    // The player's pointer comes onto the grid and checks each word on its sign, resting a
+    // moment on each square: the glow is up when the last check goes down.
+    auto solve = [&](int n, const char* panelButton) {
+      Send(p, kEventMouseMove, 20, 580);
+      for (int i = 0; i < n; ++i) {
+        const TPoint c = CellCentre(i, i);
+        Send(p, kEventMouseMove, c.x, c.y);
+        Tick(p, 300);
+        if (i == n - 1) {
+          EXPECT_GT(sparks.GetLiveCount(), 0) << "the glow is up";
+        }
+        Click(p, c.x, c.y);
+      }
+      Tick(p, 32);
+      ASSERT_NE(FindWindow(panelButton), nullptr) << Log();
+      EXPECT_EQ(sparks.GetLiveCount(), 0);
+      Tick(p, 1000);
+      EXPECT_EQ(sparks.GetLiveCount(), 0);
+    };
+    solve(3, "roundendok");
+    GoOnToRoundTwo(p, w);
+    solve(4, "codexcompleteok");
   });
 }
 
