@@ -400,3 +400,77 @@ TEST_F(LayerPuzzlePlayTest, APhotoHangingOffTheFrameIsNotPlacedAndTheRoundWaitsF
 }
 
 }  // namespace
+
+namespace {
+
+// The meadow on the frame, then the sun dropped on its cell under it: the sun is picked and its
+// buttons stand over the meadow. They take the clicks, a quick one and one that wavers on the
+// button, before the meadow under them, which stays where it lies.
+TEST_F(LayerPuzzlePlayTest, TheButtonsOfAPhotoUnderAnotherTakeTheClicksBeforeThePhotoUnderThem) {
+  Play([&](TPlatform* p, QMGameManager&) {
+    Open(p);
+    QMLayerPuzzleWindow* w = Puzzle();
+    ASSERT_NE(w, nullptr);
+    QMLayerPuzzlePiece* sun = PieceOf(w, "sun_meadow");
+    QMLayerPuzzlePiece* back = PieceOf(w, "back_meadow");
+    Drag(p, {200, 370}, {600, 180});
+    Drag(p, {100, 100}, {560, 100});
+    ASSERT_EQ(back->GetPicturePosition(), TPoint(440, 60));
+    ASSERT_EQ(sun->GetPicturePosition(), TPoint(520, 60));
+    ASSERT_EQ(w->GetSelectedPiece(), sun);
+    ASSERT_LT(sun->GetLayer(), back->GetLayer()) << "the sun lies under the meadow";
+    const TPoint plus(510, 70), minus(510, 90);  // beside the sun's top-left, over the meadow
+
+    Click(p, plus);
+    EXPECT_EQ(w->GetSelectedPiece(), sun) << "the meadow was not picked";
+    EXPECT_FALSE(back->IsDragging());
+    EXPECT_GT(sun->GetLayer(), back->GetLayer()) << "the sun was raised over the meadow";
+    Send(p, kEventMouseMove, 300, 420);
+    Send(p, kEventMouseMove, 320, 440);
+    EXPECT_EQ(back->GetPicturePosition(), TPoint(440, 60)) << "nothing follows the pointer";
+
+    platform::os::AdvanceVirtualTime(400);  // the layer sound has ended
+    Send(p, kEventMouseMove, minus.x, minus.y);
+    Send(p, kEventLeftDown, minus.x, minus.y);
+    Send(p, kEventMouseMove, minus.x + 3, minus.y + 2);
+    Send(p, kEventLeftUp, minus.x + 3, minus.y + 2);
+    EXPECT_EQ(w->GetSelectedPiece(), sun);
+    EXPECT_LT(sun->GetLayer(), back->GetLayer()) << "the sun was lowered under the meadow";
+    Send(p, kEventMouseMove, 300, 420);
+    EXPECT_EQ(back->GetPicturePosition(), TPoint(440, 60));
+    EXPECT_EQ(sun->GetPicturePosition(), TPoint(520, 60));
+  });
+}
+
+// A photo dragged onto the Hint button and let go there: the button took the pointer and the
+// release, which never reached the photo. The photo lies where it was let go, follows the
+// pointer no further, and its drop is counted; the button, not pressed, gives no hint.
+TEST_F(LayerPuzzlePlayTest, APhotoLetGoOverAButtonLiesThereAndFollowsThePointerNoFurther) {
+  Play([&](TPlatform* p, QMGameManager&) {
+    Open(p);
+    QMLayerPuzzleWindow* w = Puzzle();
+    ASSERT_NE(w, nullptr);
+    QMLayerPuzzlePiece* sun = PieceOf(w, "sun_meadow");
+    TWindow* hintButton = w->GetParent()->FindChild("layerhint", -1);
+    ASSERT_NE(hintButton, nullptr);
+    TRect hint;
+    hintButton->GetScreenRect(hint);
+    const TPoint over((hint.left + hint.right) / 2, (hint.top + hint.bottom) / 2);
+    Drag(p, {100, 100}, over);
+    const TPoint left = sun->GetPicturePosition();
+    EXPECT_NE(left, TPoint(60, 60)) << "the sun was dragged";
+    for (const TPoint at : {TPoint(300, 300), TPoint(310, 300), TPoint(200, 200)})
+      Send(p, kEventMouseMove, at.x, at.y);
+    EXPECT_FALSE(sun->IsDragging());
+    EXPECT_EQ(sun->GetPicturePosition(), left) << "the sun follows the pointer with no button held";
+    EXPECT_EQ(CountKey("IncorrectPhotoPlacements"), 1u) << "the drop is counted";
+    EXPECT_FALSE(w->IsHintActive());
+
+    // The next drag takes it as usual.
+    Drag(p, {left.x + 40, left.y + 40}, {560, 100});
+    EXPECT_EQ(sun->GetPicturePosition(), TPoint(520, 60));
+    EXPECT_FALSE(sun->IsDragging());
+  });
+}
+
+}  // namespace
