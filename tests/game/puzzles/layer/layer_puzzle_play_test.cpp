@@ -19,6 +19,7 @@
 #include "online/TGameState.h"
 #include "support/GameStateRecorder.h"
 #include "support/Golden.h"
+#include "window/TButton.h"
 
 namespace {
 
@@ -65,6 +66,15 @@ protected:
     Send(p, kEventLeftUp, at.x, at.y);
   }
 
+  // Clicks the middle of the shown window of that name on the top screen.
+  static void ClickOnWindow(TPlatform* p, const char* name) {
+    TWindow* w = TWindowManager::Instance()->GetTopModal()->FindChild(name, -1);
+    ASSERT_NE(w, nullptr) << name;
+    TRect r;
+    w->GetScreenRect(r);
+    Click(p, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  }
+
   static QMLayerPuzzleWindow* Puzzle() {
     TWindow* top = TWindowManager::Instance()->GetTopModal();
     return WindowCast<QMLayerPuzzleWindow>(top ? top->FindChild("layerwindow", -1) : nullptr);
@@ -103,7 +113,6 @@ protected:
 // Where the sample's photos lie and where the pointer takes them: each is grabbed at its
 // middle and let go where its top-left meets its target cell on the frame at (440, 60).
 const TPoint kMinus(430, 90);  // the lower button beside a photo at the frame's corner
-const TPoint kContinue(220, 540);
 const TPoint kLeave(660, 558);
 
 TEST_F(LayerPuzzlePlayTest, BothRoundsArePlayedByMouseAndTheRoundIsKeptAcrossAVisit) {
@@ -159,7 +168,7 @@ TEST_F(LayerPuzzlePlayTest, BothRoundsArePlayedByMouseAndTheRoundIsKeptAcrossAVi
     Tick(p, 16);
     EXPECT_EQ(Puzzle(), nullptr) << "the round-end dialog is on top";
     Tick(p, 100);
-    Click(p, kContinue);
+    ClickOnWindow(p, "roundendok");
     Tick(p, 100);
     ASSERT_EQ(Puzzle(), w);
     EXPECT_EQ(std::string(w->GetRounds()->GetCurrentRoundName().CStr()), "harbour");
@@ -208,7 +217,7 @@ TEST_F(LayerPuzzlePlayTest, BothRoundsArePlayedByMouseAndTheRoundIsKeptAcrossAVi
     Tick(p, 16);
     EXPECT_EQ(g.GetLayerPuzzleRound(), -1);
     Tick(p, 100);
-    Click(p, kContinue);
+    ClickOnWindow(p, "roundendok");
     Tick(p, 100);
     EXPECT_EQ(Puzzle(), nullptr) << "the puzzle is left once complete";
     EXPECT_EQ(Host()->GetGlobalString("gType"), str("nil"));
@@ -470,6 +479,67 @@ TEST_F(LayerPuzzlePlayTest, APhotoLetGoOverAButtonLiesThereAndFollowsThePointerN
     Drag(p, {left.x + 40, left.y + 40}, {560, 100});
     EXPECT_EQ(sun->GetPicturePosition(), TPoint(520, 60));
     EXPECT_FALSE(sun->IsDragging());
+  });
+}
+
+}  // namespace
+
+namespace {
+
+// The round-end card on top: every shown button of the puzzle's screen under it stands clear of
+// the card, the Hint button beside it too.
+void ExpectCardClearOfButtons(const char* round) {
+  TWindow* top = TWindowManager::Instance()->GetTopModal();
+  TWindow* card = top ? top->FindChild("roundendcard", -1) : nullptr;
+  ASSERT_NE(card, nullptr) << round;
+  TRect c;
+  card->GetScreenRect(c);
+  EXPECT_TRUE(c.left >= 0 && c.top >= 0 && c.right <= 800 && c.bottom <= 600) << round;
+  int buttons = 0;
+  std::vector<TWindow*> open{top->GetParent()};
+  while (!open.empty()) {
+    TWindow* w = open.back();
+    open.pop_back();
+    if (w == top) continue;  // the card's own Continue
+    for (TWindow* child : w->GetChildren()) open.push_back(child);
+    if (!WindowCast<TButton>(w) || !w->IsVisible()) continue;
+    ++buttons;
+    TRect r, both;
+    w->GetScreenRect(r);
+    both.SetIntersection(r, c);
+    EXPECT_TRUE(both.Width() <= 0 || both.Height() <= 0)
+        << round << ": the card covers " << w->GetName().CStr();
+  }
+  EXPECT_GE(buttons, 2) << round << ": Hint and Leave";
+}
+
+// Both rounds solved by hand: each round's end card stands where it covers none of the
+// puzzle's buttons.
+TEST_F(LayerPuzzlePlayTest, NeitherRoundsEndCardCoversAButtonOfThePuzzle) {
+  Play([&](TPlatform* p, QMGameManager&) {
+    Open(p);
+    QMLayerPuzzleWindow* w = Puzzle();
+    ASSERT_NE(w, nullptr);
+    SolveMeadow(p, w);
+    ASSERT_TRUE(w->IsRoundWon());
+    Tick(p, 116);
+    ASSERT_EQ(Puzzle(), nullptr) << "the round-end card is up";
+    ExpectCardClearOfButtons("meadow");
+    ClickOnWindow(p, "roundendok");
+    Tick(p, 1900);
+    ASSERT_EQ(Puzzle(), w);
+
+    Drag(p, {80, 90}, {480, 100});
+    Drag(p, {230, 100}, {600, 260});
+    Drag(p, {370, 120}, {720, 220});
+    Drag(p, {200, 370}, {600, 180});
+    for (int i = 0; i < 3; ++i) {
+      Click(p, kMinus);
+      platform::os::AdvanceVirtualTime(400);
+    }
+    ASSERT_TRUE(w->IsRoundWon());
+    Tick(p, 116);
+    ExpectCardClearOfButtons("harbour");
   });
 }
 
