@@ -436,6 +436,8 @@ void TWindowManager::HandleEvent(const TPlatformEvent& e) {
     case kEventMouseHover:
       mLastPointer = TPoint(e.x, e.y);
       mPointerSeen = true;
+      if (e.type == kEventLeftDown) mLeftHeld = true;
+      if (e.type == kEventLeftUp) mLeftHeld = false;
       if (e.type == kEventLeftDown && IsSecondClickOnNewScreen(e, topHandle)) {
         mSwallowRelease = true;
         DrainMessages();

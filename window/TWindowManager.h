@@ -74,6 +74,9 @@ public:
   // Where the pointer was last seen over the game's window, in screen coordinates: false
   // before any mouse event and after the pointer left the window.
   bool GetLastPointer(TPoint& out) const;
+  // Whether the left button is down, as the last press or release that reached the manager
+  // says: a window that took a press may have lost its release to another window.
+  bool IsLeftButtonHeld() const { return mLeftHeld; }
 
   // The window is deleted at the next flush; until then handlers may still use it.
   void DeleteLater(std::unique_ptr<TWindow> w);
@@ -145,6 +148,7 @@ private:
   uint32_t mLastFrameTime = 0;
   TPoint mLastPointer;
   bool mPointerSeen = false;
+  bool mLeftHeld = false;
   // Windows without a parent that the manager owns: the root, and a modal pushed on an empty
   // stack. Every other modal is owned by the modal below it.
   std::list<std::unique_ptr<TWindow>> mOwned;

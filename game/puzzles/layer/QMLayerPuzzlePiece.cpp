@@ -14,6 +14,7 @@
 #include "render/TTexture.h"
 #include "script/binding/LuaBinding.h"
 #include "script/binding/TLuaObjectWrapper.h"
+#include "window/TWindowManager.h"
 #include "window/TWindowStyle.h"
 
 TAssetMap QMLayerPuzzlePiece::sAssets;
@@ -128,12 +129,21 @@ bool QMLayerPuzzlePiece::OnMouseDown(const TPoint& point) {
   if (mPuzzleWindow) mPuzzleWindow->ShowLayerButtons(true, at);
   SetZOrder(1);
   SetZOrder(3);
+  if (mPuzzleWindow) mPuzzleWindow->RaiseLayerButtons();
   return true;
 }
 
 bool QMLayerPuzzlePiece::OnMouseMove(const TPoint& point) {
   mMoved = true;
   if (!mDragging) return false;
+  // The release may have gone to a window the pointer stood on (a button) and never reached
+  // this piece: the picture follows the pointer only while the button is held, and lies where
+  // the pointer let it go.
+  TWindowManager* wm = TWindowManager::Instance();
+  if (wm && !wm->IsLeftButtonHeld()) {
+    Drop();
+    return false;
+  }
   // A drag under way when its round was won holds the photo where it won.
   if (RoundOver()) return true;
   if (LayerSnapPoint == TPoint(0, 0)) {
@@ -172,8 +182,13 @@ bool QMLayerPuzzlePiece::OnMouseUp(const TPoint&) {
     answer = true;
   }
   if (!mDragging) return answer;
+  Drop();
+  return true;
+}
+
+void QMLayerPuzzlePiece::Drop() {
   mDragging = false;
-  if (!mPuzzleWindow || RoundOver()) return true;
+  if (!mPuzzleWindow || RoundOver()) return;
   if (!mInStack) {
     mInStack = FindFreeLayer(mLayer);
     if (mInStack && mSprite) mSprite->SetLayer(mLayer);
@@ -187,7 +202,6 @@ bool QMLayerPuzzlePiece::OnMouseUp(const TPoint&) {
     puzzle->PlayDropSound();
   }
   puzzle->CheckRoundComplete();
-  return true;
 }
 
 bool QMLayerPuzzlePiece::FindFreeLayer(int32_t& layer) {

@@ -88,6 +88,9 @@ private:
   bool RoundOver() const;
   // The first visible piece of the puzzle window holding the layer, other than this one.
   QMLayerPuzzlePiece* PieceOfLayer(int32_t layer) const;
+  // Ends the drag where the picture lies: its layer when first on the grid, the placement
+  // counted, the round tested.
+  void Drop();
 
   boost::shared_ptr<TSprite> mSprite;
   bool mDragging = false;

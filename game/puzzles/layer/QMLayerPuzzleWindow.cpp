@@ -43,15 +43,18 @@ public:
   int32_t mCount = 0;
 };
 
-// The first piece of the current round: a hidden piece of another round may hold the same
-// layer number, and arranging it would leave the round's own piece out of order.
-class FirstVisiblePieceSpider : public TWindowSpider {
+// The first piece in child order, of the current round only or of any: a hidden piece of
+// another round may hold the same layer number, and arranging it would leave the round's own
+// piece out of order.
+class FirstPieceSpider : public TWindowSpider {
 public:
+  explicit FirstPieceSpider(bool visibleOnly) : mVisibleOnly(visibleOnly) {}
   bool Process(TWindow* w) override {
     QMLayerPuzzlePiece* piece = WindowCast<QMLayerPuzzlePiece>(w);
-    if (piece && piece->IsVisible()) mFound = piece;
+    if (piece && (!mVisibleOnly || piece->IsVisible())) mFound = piece;
     return !mFound;
   }
+  bool mVisibleOnly;
   QMLayerPuzzlePiece* mFound = nullptr;
 };
 
@@ -215,7 +218,7 @@ bool QMLayerPuzzleWindow::CheckWin() {
 void QMLayerPuzzleWindow::ArrangeLayers() {
   QMLayerPuzzlePiece* reference = GetSelectedPiece();
   if (!reference) {
-    FirstVisiblePieceSpider first;
+    FirstPieceSpider first(true);
     ForEachChild(first, false);
     reference = first.mFound;
   }
@@ -235,6 +238,17 @@ void QMLayerPuzzleWindow::ArrangeLayers() {
     if (piece->GetSprite()) piece->GetSprite()->SetLayer(i);
     piece->SaveState();
   }
+  RaiseLayerButtons();
+}
+
+void QMLayerPuzzleWindow::RaiseLayerButtons() {
+  // The buttons stand beside the picked photo, often over another one; the pieces' windows
+  // cover the whole table, so only in front of them do the buttons take their clicks.
+  FirstPieceSpider first(false);
+  ForEachChild(first, false);
+  if (!first.mFound) return;
+  for (TWindow* button : {mMinusButton.Get(), mPlusButton.Get()})
+    if (button && button->GetParent() == this) button->PlaceAbove(first.mFound);
 }
 
 void QMLayerPuzzleWindow::SelectPiece(QMLayerPuzzlePiece* piece) {

@@ -48,6 +48,9 @@ public:
   bool CheckWin();
   // Keeps the child order equal to the layer order and the sprites' layers equal to it.
   void ArrangeLayers();
+  // Puts the layer buttons in front of every piece (behind the grid, which sees the pointer
+  // first).
+  void RaiseLayerButtons();
   void SelectPiece(QMLayerPuzzlePiece* piece);
   void ShowLayerButtons(bool show, const TPoint& at);
   void AddPieceSprite(const boost::shared_ptr<TSprite>& sprite);

@@ -19,6 +19,7 @@
 #include "online/TGameState.h"
 #include "support/GameStateRecorder.h"
 #include "support/Golden.h"
+#include "window/TButton.h"
 
 namespace {
 
@@ -65,6 +66,15 @@ protected:
     Send(p, kEventLeftUp, at.x, at.y);
   }
 
+  // Clicks the middle of the shown window of that name on the top screen.
+  static void ClickOnWindow(TPlatform* p, const char* name) {
+    TWindow* w = TWindowManager::Instance()->GetTopModal()->FindChild(name, -1);
+    ASSERT_NE(w, nullptr) << name;
+    TRect r;
+    w->GetScreenRect(r);
+    Click(p, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  }
+
   static QMLayerPuzzleWindow* Puzzle() {
     TWindow* top = TWindowManager::Instance()->GetTopModal();
     return WindowCast<QMLayerPuzzleWindow>(top ? top->FindChild("layerwindow", -1) : nullptr);
@@ -103,7 +113,6 @@ protected:
 // Where the sample's photos lie and where the pointer takes them: each is grabbed at its
 // middle and let go where its top-left meets its target cell on the frame at (440, 60).
 const TPoint kMinus(430, 90);  // the lower button beside a photo at the frame's corner
-const TPoint kContinue(220, 540);
 const TPoint kLeave(660, 558);
 
 TEST_F(LayerPuzzlePlayTest, BothRoundsArePlayedByMouseAndTheRoundIsKeptAcrossAVisit) {
@@ -159,7 +168,7 @@ TEST_F(LayerPuzzlePlayTest, BothRoundsArePlayedByMouseAndTheRoundIsKeptAcrossAVi
     Tick(p, 16);
     EXPECT_EQ(Puzzle(), nullptr) << "the round-end dialog is on top";
     Tick(p, 100);
-    Click(p, kContinue);
+    ClickOnWindow(p, "roundendok");
     Tick(p, 100);
     ASSERT_EQ(Puzzle(), w);
     EXPECT_EQ(std::string(w->GetRounds()->GetCurrentRoundName().CStr()), "harbour");
@@ -208,7 +217,7 @@ TEST_F(LayerPuzzlePlayTest, BothRoundsArePlayedByMouseAndTheRoundIsKeptAcrossAVi
     Tick(p, 16);
     EXPECT_EQ(g.GetLayerPuzzleRound(), -1);
     Tick(p, 100);
-    Click(p, kContinue);
+    ClickOnWindow(p, "roundendok");
     Tick(p, 100);
     EXPECT_EQ(Puzzle(), nullptr) << "the puzzle is left once complete";
     EXPECT_EQ(Host()->GetGlobalString("gType"), str("nil"));
@@ -396,6 +405,141 @@ TEST_F(LayerPuzzlePlayTest, APhotoHangingOffTheFrameIsNotPlacedAndTheRoundWaitsF
     EXPECT_EQ(sun->GetPicturePosition(), TPoint(520, 60));
     EXPECT_TRUE(sun->IsAtTarget());
     EXPECT_TRUE(w->IsRoundWon());
+  });
+}
+
+}  // namespace
+
+namespace {
+
+// The meadow on the frame, then the sun dropped on its cell under it: the sun is picked and its
+// buttons stand over the meadow. They take the clicks, a quick one and one that wavers on the
+// button, before the meadow under them, which stays where it lies.
+TEST_F(LayerPuzzlePlayTest, TheButtonsOfAPhotoUnderAnotherTakeTheClicksBeforeThePhotoUnderThem) {
+  Play([&](TPlatform* p, QMGameManager&) {
+    Open(p);
+    QMLayerPuzzleWindow* w = Puzzle();
+    ASSERT_NE(w, nullptr);
+    QMLayerPuzzlePiece* sun = PieceOf(w, "sun_meadow");
+    QMLayerPuzzlePiece* back = PieceOf(w, "back_meadow");
+    Drag(p, {200, 370}, {600, 180});
+    Drag(p, {100, 100}, {560, 100});
+    ASSERT_EQ(back->GetPicturePosition(), TPoint(440, 60));
+    ASSERT_EQ(sun->GetPicturePosition(), TPoint(520, 60));
+    ASSERT_EQ(w->GetSelectedPiece(), sun);
+    ASSERT_LT(sun->GetLayer(), back->GetLayer()) << "the sun lies under the meadow";
+    const TPoint plus(510, 70), minus(510, 90);  // beside the sun's top-left, over the meadow
+
+    Click(p, plus);
+    EXPECT_EQ(w->GetSelectedPiece(), sun) << "the meadow was not picked";
+    EXPECT_FALSE(back->IsDragging());
+    EXPECT_GT(sun->GetLayer(), back->GetLayer()) << "the sun was raised over the meadow";
+    Send(p, kEventMouseMove, 300, 420);
+    Send(p, kEventMouseMove, 320, 440);
+    EXPECT_EQ(back->GetPicturePosition(), TPoint(440, 60)) << "nothing follows the pointer";
+
+    platform::os::AdvanceVirtualTime(400);  // the layer sound has ended
+    Send(p, kEventMouseMove, minus.x, minus.y);
+    Send(p, kEventLeftDown, minus.x, minus.y);
+    Send(p, kEventMouseMove, minus.x + 3, minus.y + 2);
+    Send(p, kEventLeftUp, minus.x + 3, minus.y + 2);
+    EXPECT_EQ(w->GetSelectedPiece(), sun);
+    EXPECT_LT(sun->GetLayer(), back->GetLayer()) << "the sun was lowered under the meadow";
+    Send(p, kEventMouseMove, 300, 420);
+    EXPECT_EQ(back->GetPicturePosition(), TPoint(440, 60));
+    EXPECT_EQ(sun->GetPicturePosition(), TPoint(520, 60));
+  });
+}
+
+// A photo dragged onto the Hint button and let go there: the button took the pointer and the
+// release, which never reached the photo. The photo lies where it was let go, follows the
+// pointer no further, and its drop is counted; the button, not pressed, gives no hint.
+TEST_F(LayerPuzzlePlayTest, APhotoLetGoOverAButtonLiesThereAndFollowsThePointerNoFurther) {
+  Play([&](TPlatform* p, QMGameManager&) {
+    Open(p);
+    QMLayerPuzzleWindow* w = Puzzle();
+    ASSERT_NE(w, nullptr);
+    QMLayerPuzzlePiece* sun = PieceOf(w, "sun_meadow");
+    TWindow* hintButton = w->GetParent()->FindChild("layerhint", -1);
+    ASSERT_NE(hintButton, nullptr);
+    TRect hint;
+    hintButton->GetScreenRect(hint);
+    const TPoint over((hint.left + hint.right) / 2, (hint.top + hint.bottom) / 2);
+    Drag(p, {100, 100}, over);
+    const TPoint left = sun->GetPicturePosition();
+    EXPECT_NE(left, TPoint(60, 60)) << "the sun was dragged";
+    for (const TPoint at : {TPoint(300, 300), TPoint(310, 300), TPoint(200, 200)})
+      Send(p, kEventMouseMove, at.x, at.y);
+    EXPECT_FALSE(sun->IsDragging());
+    EXPECT_EQ(sun->GetPicturePosition(), left) << "the sun follows the pointer with no button held";
+    EXPECT_EQ(CountKey("IncorrectPhotoPlacements"), 1u) << "the drop is counted";
+    EXPECT_FALSE(w->IsHintActive());
+
+    // The next drag takes it as usual.
+    Drag(p, {left.x + 40, left.y + 40}, {560, 100});
+    EXPECT_EQ(sun->GetPicturePosition(), TPoint(520, 60));
+    EXPECT_FALSE(sun->IsDragging());
+  });
+}
+
+}  // namespace
+
+namespace {
+
+// The round-end card on top: every shown button of the puzzle's screen under it stands clear of
+// the card, the Hint button beside it too.
+void ExpectCardClearOfButtons(const char* round) {
+  TWindow* top = TWindowManager::Instance()->GetTopModal();
+  TWindow* card = top ? top->FindChild("roundendcard", -1) : nullptr;
+  ASSERT_NE(card, nullptr) << round;
+  TRect c;
+  card->GetScreenRect(c);
+  EXPECT_TRUE(c.left >= 0 && c.top >= 0 && c.right <= 800 && c.bottom <= 600) << round;
+  int buttons = 0;
+  std::vector<TWindow*> open{top->GetParent()};
+  while (!open.empty()) {
+    TWindow* w = open.back();
+    open.pop_back();
+    if (w == top) continue;  // the card's own Continue
+    for (TWindow* child : w->GetChildren()) open.push_back(child);
+    if (!WindowCast<TButton>(w) || !w->IsVisible()) continue;
+    ++buttons;
+    TRect r, both;
+    w->GetScreenRect(r);
+    both.SetIntersection(r, c);
+    EXPECT_TRUE(both.Width() <= 0 || both.Height() <= 0)
+        << round << ": the card covers " << w->GetName().CStr();
+  }
+  EXPECT_GE(buttons, 2) << round << ": Hint and Leave";
+}
+
+// Both rounds solved by hand: each round's end card stands where it covers none of the
+// puzzle's buttons.
+TEST_F(LayerPuzzlePlayTest, NeitherRoundsEndCardCoversAButtonOfThePuzzle) {
+  Play([&](TPlatform* p, QMGameManager&) {
+    Open(p);
+    QMLayerPuzzleWindow* w = Puzzle();
+    ASSERT_NE(w, nullptr);
+    SolveMeadow(p, w);
+    ASSERT_TRUE(w->IsRoundWon());
+    Tick(p, 116);
+    ASSERT_EQ(Puzzle(), nullptr) << "the round-end card is up";
+    ExpectCardClearOfButtons("meadow");
+    ClickOnWindow(p, "roundendok");
+    Tick(p, 1900);
+    ASSERT_EQ(Puzzle(), w);
+
+    Drag(p, {80, 90}, {480, 100});
+    Drag(p, {230, 100}, {600, 260});
+    Drag(p, {370, 120}, {720, 220});
+    Drag(p, {200, 370}, {600, 180});
+    for (int i = 0; i < 3; ++i) {
+      Click(p, kMinus);
+      platform::os::AdvanceVirtualTime(400);
+    }
+    ASSERT_TRUE(w->IsRoundWon());
+    Tick(p, 116);
+    ExpectCardClearOfButtons("harbour");
   });
 }
 
