@@ -79,12 +79,19 @@ private:
   // Deciphers the payload of the record at `at` (a user marker is taken as it is); false when
   // the file cannot hold the record or it does not decipher.
   bool OpenRecord(const std::vector<uint8_t>& file, size_t at, std::vector<uint8_t>& payload);
+  // The same, for the record's payload of `length` bytes whatever its length field says.
+  bool OpenRecord(const std::vector<uint8_t>& file, size_t at, uint32_t length,
+                  std::vector<uint8_t>& payload);
   // Offset of the first installation record at or after `from` that reads; -1 when none.
   int64_t FindInstallRecord(const std::vector<uint8_t>& file, size_t from);
   // Reads the records of a file's bytes; false when it is damaged.
   bool ReadChunks(const std::vector<uint8_t>& file, const str& name, bool adoptLeadingKey);
-  // Whether "prefs.dat.tmp" is there and was written after the file last changed.
-  bool SavedBesideIsNewer() const;
+  // Whether "prefs.dat.tmp" was modified after the file (for one that names no file).
+  bool SpareModifiedAfterFile() const;
+  // The fingerprint of the file a save was written beside, when the file's bytes name one.
+  bool ReadSavedBeside(const std::vector<uint8_t>& file, str& fingerprint);
+  // Appends the records naming the file now under the name as the one this save is beside.
+  void AppendSavedBeside(std::vector<uint8_t>& out);
   // Names the installations of the file that have players but are not this game's.
   void LogOtherInstallations() const;
   void AppendChunk(std::vector<uint8_t>& out, const char* tag, const std::vector<uint8_t>& plain);
@@ -104,5 +111,8 @@ private:
   // "prefs.dat.tmp" holds the latest content, and no other file does: it was read in place of the
   // file, or a save left it beside a damaged file no copy of which could be kept.
   bool mSpareHoldsLatest = false;
+  // A whole "prefs.dat.tmp" was not read, and may hold saves the file read does not: it is kept
+  // aside before a save writes that name.
+  bool mSpareKeep = false;
   FileReplaceHook mReplaceHook;
 };
