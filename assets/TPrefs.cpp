@@ -342,8 +342,8 @@ void TPrefs::Load() {
     // byte), the temporary file holds the latest of all that was read and is read in its place;
     // the damaged file is still kept aside before it is replaced. One that names another file
     // (a kept copy put back by hand) holds saves the file read does not: it is kept aside before
-    // a save writes its name. One an earlier version of the game wrote names no file: it is
-    // believed when it was modified after the file.
+    // a save writes its name. One that names no file (a save stopped before its rename, or one
+    // an earlier version of the game wrote) is believed unless it was modified before the file.
     const std::vector<uint8_t> spare = ReadOpenFile(spareFile);
     str savedBeside;
     const bool named = ReadSavedBeside(spare, savedBeside);
@@ -378,7 +378,9 @@ bool TPrefs::SpareModifiedAfterFile() const {
   const auto fileTime = std::filesystem::last_write_time(file.CStr(), error);
   if (error) return false;
   const auto spareTime = std::filesystem::last_write_time(spare.CStr(), error);
-  return !error && spareTime > fileTime;
+  // Within one tick of the file system's clock the temporary file, written from what was read,
+  // came after the file.
+  return !error && spareTime >= fileTime;
 }
 
 bool TPrefs::ReadSavedBeside(const std::vector<uint8_t>& file, str& fingerprint) {

@@ -9,7 +9,6 @@
 #include <functional>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
@@ -664,8 +663,6 @@ TEST_F(PrefsTest, ASaveCutShortLosesNothingReadFromTheTemporaryFile) {
     for (int n = 1; n <= 9; ++n) fs::remove(KeptCopy(n));
     if (c.copiesFull) FillKeptCopies();
     if (!c.file.empty()) WritePrefs(c.file);
-    // The saves come after the file was written, by more than a tick of the file system's clock.
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
     {
       TPrefs prefs(true);
       prefs.SetString("curuser", "0");
@@ -864,7 +861,7 @@ TEST_F(PrefsTest, ASingleDamagedByteCostsAtMostItsOwnRecord) {
       if (p >= head + 4 && p < head + 8) return true;
     return false;
   };
-  // Where the length of a record is hit the records after it cannot be found; the first block
+  // A damaged length has a test of its own (ADamagedLengthCostsNoRecordAfterIt); the first block
   // of the players' installation record names another installation (logged, see below).
   auto spared = [&](size_t p) {
     return inLengthField(p) || (p >= f.section + 8 && p < f.section + 16);
@@ -1010,8 +1007,6 @@ TEST_F(PrefsTest, TheNextStartReadsWhatSavesBesideAnUnkeptDamagedFileWrote) {
   const fs::path folder = mRoot / "user";
   FillKeptCopies();
   WritePrefs(damaged);
-  // The saves come after the file was written, by more than a tick of the file system's clock.
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
   {
     TPrefs first(true);
     first.SetString("volume", "91", 0);
