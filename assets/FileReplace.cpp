@@ -90,6 +90,17 @@ str KeepFileAside(const str& path, const str& keptName) {
   return str();
 }
 
+bool CanKeepFileAside(const str& path, const str& keptName) {
+  std::string from(path.CStr(), path.Length());
+  std::string base = keptName.IsEmpty() ? from : std::string(keptName.CStr(), keptName.Length());
+  if (!platform::os::CanRead(from)) return false;
+  for (int n = 1; n <= kMaxKeptAside; ++n) {
+    std::string to = KeptName(base, n);
+    if (!platform::os::CanRead(to) || SameContents(from, to)) return true;
+  }
+  return false;
+}
+
 bool MoveFileOver(const str& fromName, const str& name) {
   const str from = ResolveFilePath(fromName, false), to = ResolveFilePath(name, false);
   const std::string target(to.CStr(), to.Length());

@@ -32,3 +32,6 @@ bool MoveFileOver(const str& fromName, const str& name);
 // defaults to `path`) by a link or a copy; a kept copy with the same bytes is answered instead of
 // making another. The path kept, empty when none could be made.
 str KeepFileAside(const str& path, const str& keptName = str());
+
+// Whether KeepFileAside would find the file already kept, or a free name to keep it by.
+bool CanKeepFileAside(const str& path, const str& keptName = str());

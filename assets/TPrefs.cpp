@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -48,6 +49,20 @@ std::vector<uint8_t> TextBytes(const str& text) {
   return std::vector<uint8_t>(p, p + text.Length() + 1);
 }
 
+// The section of the file's own records, apart from every installation's: an install key never
+// holds a control character. Its global record names, in a save that could not replace a
+// damaged file, that file ("savedbeside": its size and a hash of its bytes). Versions of the game
+// that do not know it read it as an installation without players, and keep it.
+constexpr const char kFileSection[] = "\x01file";
+constexpr const char kSavedBesideKey[] = "savedbeside";
+
+// A file's size and 64-bit FNV-1a hash of its bytes, as text.
+str Fingerprint(const std::vector<uint8_t>& bytes) {
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (uint8_t b : bytes) hash = (hash ^ b) * 0x100000001b3ull;
+  return str::Format("%zu:%016llx", bytes.size(), static_cast<unsigned long long>(hash));
+}
+
 // Enciphered size of a plain payload of n bytes.
 uint64_t PaddedSize(uint64_t n) { return (n & ~uint64_t(7)) + 8; }
 
@@ -76,6 +91,84 @@ uint32_t FramedLength(const std::vector<uint8_t>& file, size_t at) {
   uint32_t length = LittleU32(file.data() + at + 4);
   if (length == 0 || length > TPrefs::kMaxPayload || file.size() - at - 8 < length) return 0;
   return length;
+}
+
+// Whether the records' lengths lead from the start exactly to the end, as in a file a save wrote
+// whole.
+bool FramedToItsEnd(const std::vector<uint8_t>& file) {
+  size_t at = 0;
+  for (uint32_t length; (length = FramedLength(file, at)) != 0;) at += 8 + length;
+  return at > 0 && at == file.size();
+}
+
+// Whether the record at `at` carries one of the tags a save writes.
+bool HasSavedTag(const std::vector<uint8_t>& file, size_t at) {
+  if (at > file.size() || file.size() - at < 4) return false;
+  const uint8_t* tag = file.data() + at;
+  return std::memcmp(tag, "IKEY", 4) == 0 || std::memcmp(tag, "USER", 4) == 0 ||
+         std::memcmp(tag, "KVPR", 4) == 0;
+}
+
+// Whether a record ending at `at` leads somewhere: to the end of the file, to a tag a save
+// writes, or to a framed record (its tag damaged) that leads to one of those.
+bool LeadsToRecord(const std::vector<uint8_t>& file, size_t at) {
+  if (at == file.size() || HasSavedTag(file, at)) return true;
+  const uint32_t length = FramedLength(file, at);
+  if (length == 0) return false;
+  const size_t next = at + 8 + length;
+  return next == file.size() || HasSavedTag(file, next);
+}
+
+// Whether a record as a save writes it begins at `at`: a saved tag, a length the file holds and
+// that fits the tag (two bytes for a user marker, whole cipher blocks for the rest), and the end
+// of the file or another record after it.
+bool BeginsRecord(const std::vector<uint8_t>& file, size_t at) {
+  if (!HasSavedTag(file, at)) return false;
+  const uint32_t length = FramedLength(file, at);
+  if (length == 0 || (file[at] == 'U' ? length != 2 : length % 8 != 0)) return false;
+  return LeadsToRecord(file, at + 8 + length);
+}
+
+// Finds where the next record begins, for a record whose length does not hold. Asked at
+// positions that only grow, it looks at each byte of a file once.
+class RecordFinder {
+public:
+  explicit RecordFinder(const std::vector<uint8_t>& file) : mFile(file) {}
+  // The first position from `from` up to `to` where a record begins; npos when none does.
+  size_t Next(size_t from, size_t to) {
+    to = std::min(to, mFile.size());
+    for (size_t at = std::max(from, mUnseen); at <= to; ++at) {
+      if (BeginsRecord(mFile, at)) {
+        mUnseen = at;
+        return at;
+      }
+    }
+    mUnseen = std::max(mUnseen, to + 1);
+    return std::string::npos;
+  }
+
+private:
+  const std::vector<uint8_t>& mFile;
+  // No record begins before it, from where the first question began.
+  size_t mUnseen = 0;
+};
+
+struct RecordFrame {
+  uint32_t length = 0;  // 0: nothing frames a record there
+  bool reframed = false;
+};
+
+// The payload length of the record at `at`: its own length when that leads to the next record
+// (or the end) and no record begins inside it. When it does not hold (a damaged byte in the
+// length), the record ends where the next record begins, so the records after it are still
+// read; a damaged record is never longer than the largest payload, which bounds the search.
+RecordFrame FrameRecord(const std::vector<uint8_t>& file, size_t at, RecordFinder& finder) {
+  const uint32_t own = FramedLength(file, at);
+  const size_t next = finder.Next(at + 9, at + 8 + size_t(TPrefs::kMaxPayload));
+  const bool nothingInside = next == std::string::npos || next >= at + 8 + own;
+  if (own != 0 && nothingInside && LeadsToRecord(file, at + 8 + own)) return {own, false};
+  if (next != std::string::npos) return {uint32_t(next - at - 8), true};
+  return {own, false};
 }
 
 // An install key as a save writes it: text with one zero byte, at its end.
@@ -111,7 +204,8 @@ std::string Printable(const str& text) {
   return out;
 }
 
-// Reads "install.txt" whole; false when it does not exist.
+// Reads the install key from "install.txt": its first line, without the line end an editor or
+// `echo` puts after it; false when the file does not exist.
 bool ReadInstallFile(str& text) {
   text = str();
   TFile* file = FileOpen(kInstallFile, kFileReadText);
@@ -119,7 +213,10 @@ bool ReadInstallFile(str& text) {
   char buffer[kMaxInstallText];
   int32_t got = FileRead(file, buffer, kMaxInstallText);
   FileClose(file);
-  if (got > 0) text = str(buffer, unsigned(got));
+  size_t length = 0;
+  while (got > 0 && length < size_t(got) && buffer[length] != '\n' && buffer[length] != '\r')
+    ++length;
+  if (length > 0) text = str(buffer, unsigned(length));
   return true;
 }
 
@@ -155,8 +252,13 @@ TPrefs::~TPrefs() { Save(); }
 
 bool TPrefs::OpenRecord(const std::vector<uint8_t>& file, size_t at,
                         std::vector<uint8_t>& payload) {
-  uint32_t length = FramedLength(file, at);
-  if (length == 0) return false;
+  return OpenRecord(file, at, FramedLength(file, at), payload);
+}
+
+bool TPrefs::OpenRecord(const std::vector<uint8_t>& file, size_t at, uint32_t length,
+                        std::vector<uint8_t>& payload) {
+  if (length == 0 || at > file.size() || file.size() - at < 8 || file.size() - at - 8 < length)
+    return false;
   const uint8_t* data = file.data() + at + 8;
   // A user marker is two bytes; anything longer under that tag is enciphered like the rest.
   if (file[at] == 'U' && length <= 2) {
@@ -178,6 +280,7 @@ void TPrefs::Load() {
   mDamaged = false;
   mSpareDamaged = false;
   mSpareHoldsLatest = false;
+  mSpareKeep = false;
   str installText;
   bool installFileExists = ReadInstallFile(installText);
   bool adoptLeadingKey = installFileExists && installText.IsEmpty();
@@ -230,36 +333,91 @@ void TPrefs::Load() {
     return ReadChunks(bytes, name, adoptLeadingKey);
   };
   const std::vector<uint8_t> bytes = ReadOpenFile(file);
-  if (!readAfresh(bytes, mFileName) && mDamaged && SavedBesideIsNewer()) {
-    // A damaged file no copy of which could be kept stays under its name, and the saves since
-    // went only to the temporary file: when that one is whole it holds the latest of all that
-    // was read, and is read in its place. The damaged file is still kept aside before it is
-    // replaced.
-    const str replacement = mFileName + ".tmp";
-    if (TFile* spare = FileOpen(replacement.CStr(), kFileReadBinary)) {
-      if (readAfresh(ReadOpenFile(spare), replacement)) {
+  const bool whole = readAfresh(bytes, mFileName);
+  const str spareName = mFileName + ".tmp";
+  if (TFile* spareFile = FileOpen(spareName.CStr(), kFileReadBinary)) {
+    // Beside a damaged file no copy of which could be kept the saves go only to the temporary
+    // file, which names the file it was saved beside. When that is the file under the name,
+    // byte for byte (a link, a rename, new permission bits or a copy of the folder change no
+    // byte), the temporary file holds the latest of all that was read and is read in its place;
+    // the damaged file is still kept aside before it is replaced. One that names another file
+    // (a kept copy put back by hand) holds saves the file read does not: it is kept aside before
+    // a save writes its name. One that names no file (a save stopped before its rename, or one
+    // an earlier version of the game wrote) is believed unless it was modified before the file.
+    const std::vector<uint8_t> spare = ReadOpenFile(spareFile);
+    str savedBeside;
+    const bool named = ReadSavedBeside(spare, savedBeside);
+    const bool spareWhole = named || FramedToItsEnd(spare);
+    if (!whole && mDamaged) {
+      const bool newer = named ? savedBeside == Fingerprint(bytes) : SpareModifiedAfterFile();
+      if (newer && readAfresh(spare, spareName)) {
         EngineLog("TPrefs: the damaged %s was not replaced; the complete %s saved since is used",
-                  mFileName.CStr(), replacement.CStr());
+                  mFileName.CStr(), spareName.CStr());
         mSpareHoldsLatest = true;
       } else {
-        readAfresh(bytes, mFileName);
+        if (newer) readAfresh(bytes, mFileName);
+        mSpareKeep = spareWhole;
       }
       mDamaged = true;
+    } else {
+      // Beside a file that reads whole, a temporary file is what a save stopped before its
+      // rename left, and that save never happened; one saved beside a damaged file is not.
+      mSpareKeep = named;
     }
+    if (mSpareKeep)
+      EngineLog("TPrefs: %s holds saves that %s does not; it is kept aside at the next save",
+                spareName.CStr(), mFileName.CStr());
   }
   LogOtherInstallations();
 }
 
-bool TPrefs::SavedBesideIsNewer() const {
-  // A file put under the name since (a kept copy renamed back by hand) is newer than any save
-  // that could not replace the one before it; within one tick of the file system's clock the
-  // file under the name is believed.
+bool TPrefs::SpareModifiedAfterFile() const {
   const str file = ResolveFilePath(mFileName, false);
   const str spare = ResolveFilePath(mFileName + ".tmp", false);
-  int64_t fileTime = 0, spareTime = 0;
-  return platform::os::LastChangeTime(std::string(file.CStr(), file.Length()), fileTime) &&
-         platform::os::LastChangeTime(std::string(spare.CStr(), spare.Length()), spareTime) &&
-         spareTime > fileTime;
+  std::error_code error;
+  const auto fileTime = std::filesystem::last_write_time(file.CStr(), error);
+  if (error) return false;
+  const auto spareTime = std::filesystem::last_write_time(spare.CStr(), error);
+  // Within one tick of the file system's clock the temporary file, written from what was read,
+  // came after the file.
+  return !error && spareTime >= fileTime;
+}
+
+bool TPrefs::ReadSavedBeside(const std::vector<uint8_t>& file, str& fingerprint) {
+  std::vector<uint8_t> payload;
+  bool inFileSection = false;
+  for (size_t at = 0; FramedLength(file, at) != 0; at += 8 + FramedLength(file, at)) {
+    if (file[at] == 'U') continue;
+    if (!OpenRecord(file, at, payload)) {
+      if (file[at] == 'I') inFileSection = false;
+      continue;
+    }
+    if (file[at] == 'I') {
+      inFileSection = IsKeyText(payload) && TextOf(payload.data(), payload.size()) == kFileSection;
+    } else if (inFileSection && file[at] == 'K' && IsPair(payload) &&
+               TextOf(payload.data() + 2, U16(payload.data())) == kSavedBesideKey) {
+      const size_t value = 2 + size_t(U16(payload.data()));
+      fingerprint = TextOf(payload.data() + value, payload.size() - value);
+      return true;
+    }
+  }
+  return false;
+}
+
+void TPrefs::AppendSavedBeside(std::vector<uint8_t>& out) {
+  str fingerprint = "none";
+  if (TFile* file = FileOpen(mFileName.CStr(), kFileReadBinary))
+    fingerprint = Fingerprint(ReadOpenFile(file));
+  AppendChunk(out, "IKEY", TextBytes(kFileSection));
+  std::vector<uint8_t> number;
+  PutU16(number, 0);
+  AppendChunk(out, "USER", number);
+  std::vector<uint8_t> pair;
+  const std::vector<uint8_t> key = TextBytes(kSavedBesideKey), value = TextBytes(fingerprint);
+  PutU16(pair, uint32_t(key.size()));
+  pair.insert(pair.end(), key.begin(), key.end());
+  pair.insert(pair.end(), value.begin(), value.end());
+  AppendChunk(out, "KVPR", pair);
 }
 
 int64_t TPrefs::FindInstallRecord(const std::vector<uint8_t>& file, size_t from) {
@@ -320,8 +478,18 @@ void ClassifyRecord(PrefsRecord& r, bool opened) {
 
 bool TPrefs::ReadChunks(const std::vector<uint8_t>& file, const str& name, bool adoptLeadingKey) {
   std::vector<uint8_t> payload;
-  const bool leadIntact = OpenRecord(file, 0, payload) && file[0] == 'I';
+  RecordFinder finder(file);
+  RecordFrame first = FrameRecord(file, 0, finder);
+  const bool leadIntact =
+      file.size() >= 8 && file[0] == 'I' && OpenRecord(file, 0, first.length, payload);
   size_t start = 0;
+  // Records framed by where the next one begins, their own length not holding.
+  int reframed = 0;
+  size_t firstReframed = 0;
+  auto reframe = [&](size_t at) {
+    if (reframed++ == 0) firstReframed = at;
+  };
+  if (leadIntact && first.reframed) reframe(0);
   if (!leadIntact) {
     // The cipher does not depend on the leading record, and every section begins with an
     // installation record of its own: reading goes on from the next one that reads.
@@ -333,7 +501,8 @@ bool TPrefs::ReadChunks(const std::vector<uint8_t>& file, const str& name, bool 
       return false;
     }
     start = size_t(next);
-    OpenRecord(file, start, payload);
+    first = {FramedLength(file, start), false};
+    OpenRecord(file, start, first.length, payload);
     mDamaged = true;
     EngineLog("TPrefs: the installation record of %s is damaged; reading on from byte %d",
               name.CStr(), int(next));
@@ -344,20 +513,23 @@ bool TPrefs::ReadChunks(const std::vector<uint8_t>& file, const str& name, bool 
     mCurrent = &mStore[mInstallKey];
   }
 
-  // Every record the framing reaches; one that does not read is skipped on its own, as long as
-  // its length still leads to the next.
+  // Every record the framing reaches; one that does not read is skipped on its own, and one
+  // whose length does not hold ends where the next record begins.
   std::vector<PrefsRecord> records;
-  size_t at = start + 8 + FramedLength(file, start);
+  size_t at = start + 8 + first.length;
   int userRecords = 0, damagedHeaders = 0;
   bool leadHasHeader = false;
-  for (uint32_t length; (length = FramedLength(file, at)) != 0; at += 8 + length) {
+  while (at < file.size()) {
+    const RecordFrame frame = FrameRecord(file, at, finder);
+    if (frame.length == 0) break;
+    if (frame.reframed) reframe(at);
     PrefsRecord r;
     r.at = at;
     r.tag = char(file[at]);
-    r.length = length;
-    bool opened = OpenRecord(file, at, r.payload);
-    if (!opened)
-      r.payload.assign(file.begin() + long(at) + 8, file.begin() + long(at + 8 + length));
+    r.length = frame.length;
+    at += 8 + frame.length;
+    bool opened = OpenRecord(file, r.at, r.length, r.payload);
+    if (!opened) r.payload.assign(file.begin() + long(r.at) + 8, file.begin() + long(at));
     ClassifyRecord(r, opened);
     // A save writes the first player of a section right after its installation record: a
     // damaged record there was that record, whatever its tag now says, and the players after
@@ -446,6 +618,15 @@ bool TPrefs::ReadChunks(const std::vector<uint8_t>& file, const str& name, bool 
   }
   // What was skipped or not reached is lost to this run only: the file is kept aside when it
   // is next replaced.
+  if (reframed > 0) {
+    mDamaged = true;
+    EngineLog(
+        "TPrefs: %s has %d record length(s) that do not hold, the first at byte %d; each such "
+        "record ends where the next one begins, and the records after it are read",
+        name.CStr(), reframed, int(firstReframed));
+  }
+  // The file's own records are no installation's.
+  if (mInstallKey != kFileSection) mStore.erase(str(kFileSection));
   if (skipped > 0) {
     mDamaged = true;
     EngineLog(
@@ -666,38 +847,53 @@ bool TPrefs::Save() {
     EngineLog("TPrefs: could not write %s; the previous file is kept", mFileName.CStr());
     return false;
   }
-  // The save writes its new file under the name of the incomplete one that was read: that one
-  // first gets a name of its own, or the save waits.
-  if (mSpareDamaged) {
-    str spareName = mFileName + ".tmp";
-    str spare = ResolveFilePath(spareName, false);
-    std::string from(spare.CStr(), spare.Length());
-    if (platform::os::CanRead(from)) {
-      str kept = KeepFileAside(spare, target);
-      if (kept.IsEmpty()) {
-        EngineLog("TPrefs: the incomplete %s could not be kept aside; nothing is saved",
-                  spareName.CStr());
-        return false;
-      }
-      EngineLog("TPrefs: the incomplete %s is kept as %s", spareName.CStr(), kept.CStr());
-      platform::os::DeleteFile(from);
-      ForgetIndexedFile(spareName);
+  const str spareName = mFileName + ".tmp";
+  const str spare = ResolveFilePath(spareName, false);
+  const std::string spareFile(spare.CStr(), spare.Length());
+  // The save writes its new file under the name of the incomplete one that was read in place of
+  // the missing file: that one first takes the file's name, and is kept aside below as a damaged
+  // file is, so until the new file is on the disk the next start reads what this one did.
+  bool spareTookTheName = false;
+  if (mSpareDamaged && platform::os::CanRead(spareFile)) {
+    if (platform::os::CanRead(to)) {
+      // A file was put under the name since: it is not the one read, and the incomplete one is
+      // kept aside as it is.
+      mSpareKeep = true;
+    } else if (MoveFileOver(spareName, mFileName)) {
+      spareTookTheName = true;
+    } else {
+      EngineLog("TPrefs: could not put the incomplete %s in place of %s; nothing is saved",
+                spareName.CStr(), mFileName.CStr());
+      return false;
     }
-    mSpareDamaged = false;
-    mDamaged = false;
   }
+  mSpareDamaged = false;
+  // A temporary file holding saves that the file read does not is kept aside before anything
+  // writes its name.
+  if (mSpareKeep && platform::os::CanRead(spareFile)) {
+    const str kept = KeepFileAside(spare, target);
+    if (kept.IsEmpty()) {
+      EngineLog(
+          "TPrefs: %s could not be kept aside; nothing is saved until kept copies of %s are "
+          "moved away",
+          spareName.CStr(), mFileName.CStr());
+      return false;
+    }
+    EngineLog("TPrefs: %s is kept as %s", spareName.CStr(), kept.CStr());
+    platform::os::DeleteFile(spareFile);
+    ForgetIndexedFile(spareName);
+  }
+  mSpareKeep = false;
   // The temporary file may be the only copy of the latest content: one read in place of the
   // file, or one a save left beside a damaged file no copy of which could be kept. The save
   // writes that name again, so the file first takes the file's name, the damaged one there kept
   // aside; without a copy of that one the save replaces the temporary file whole instead.
   if (mSpareHoldsLatest) {
-    const str spareName = mFileName + ".tmp";
-    const str spare = ResolveFilePath(spareName, false);
     str kept;
     const bool nameFree = !platform::os::CanRead(to) || !(kept = KeepFileAside(target)).IsEmpty();
     if (!kept.IsEmpty())
       EngineLog("TPrefs: the damaged %s is kept as %s", mFileName.CStr(), kept.CStr());
-    if (nameFree && platform::os::CanRead(std::string(spare.CStr(), spare.Length()))) {
+    if (nameFree && platform::os::CanRead(spareFile)) {
       if (!MoveFileOver(spareName, mFileName)) {
         EngineLog("TPrefs: could not put %s in place of %s; nothing is saved", spareName.CStr(),
                   mFileName.CStr());
@@ -706,6 +902,7 @@ bool TPrefs::Save() {
       mDamaged = false;
     }
     if (!nameFree) {
+      AppendSavedBeside(bytes);
       const bool waiting =
           ReplaceFileWhole(spareName, bytes.data(), bytes.size(), false, mReplaceHook);
       if (waiting)
@@ -721,17 +918,20 @@ bool TPrefs::Save() {
   }
   // What could not be read of a damaged file is not thrown away: it stays beside the new one.
   const bool keepAside = mDamaged && platform::os::CanRead(to);
+  // Beside a damaged file no copy of which can be kept the save stays in the temporary file,
+  // naming the file it was saved beside.
+  if (keepAside && !CanKeepFileAside(target)) AppendSavedBeside(bytes);
   str kept;
   bool saved =
       ReplaceFileWhole(mFileName, bytes.data(), bytes.size(), keepAside, mReplaceHook, &kept);
   if (keepAside && !kept.IsEmpty())
-    EngineLog("TPrefs: the damaged %s is kept as %s", mFileName.CStr(), kept.CStr());
+    EngineLog("TPrefs: the %s %s is kept as %s", spareTookTheName ? "incomplete" : "damaged",
+              (spareTookTheName ? spareName : mFileName).CStr(), kept.CStr());
   if (saved) mDamaged = false;
   if (!saved && keepAside && kept.IsEmpty() && platform::os::CanRead(to)) {
     EngineLog("TPrefs: the damaged %s is not replaced; move its kept copies away to save again",
               mFileName.CStr());
-    mSpareHoldsLatest =
-        platform::os::CanRead(std::string(ResolveFilePath(mFileName + ".tmp", false).CStr()));
+    mSpareHoldsLatest = platform::os::CanRead(spareFile);
   } else if (!saved) {
     EngineLog("TPrefs: could not write %s; the previous file is kept", mFileName.CStr());
   }

@@ -2,14 +2,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "assets/FileLayer.h"
@@ -267,7 +269,8 @@ TEST_F(PrefsTest, DamagedFilesLoadWhatIsIntact) {
     w.Raw("KVPR", Bytes(16, 0)).Pair("late", "x");
     w.out[w.out.size() - 16 - 8 - 24 + 4] = 0x01;  // length field of the raw chunk
     w.out[w.out.size() - 16 - 8 - 24 + 6] = 0x40;  // 0x400001
-    cases.push_back({"oversized chunk", w.out, {{"curuser", "0"}, {"late", ""}}, 0});
+    // The length does not hold: the record ends where the next one begins, which is read.
+    cases.push_back({"oversized chunk", w.out, {{"curuser", "0"}, {"late", "x"}}, 0});
   }
   {
     ChunkWriter w = good();
@@ -660,8 +663,6 @@ TEST_F(PrefsTest, ASaveCutShortLosesNothingReadFromTheTemporaryFile) {
     for (int n = 1; n <= 9; ++n) fs::remove(KeptCopy(n));
     if (c.copiesFull) FillKeptCopies();
     if (!c.file.empty()) WritePrefs(c.file);
-    // The saves come after the file was written, by more than a tick of the file system's clock.
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
     {
       TPrefs prefs(true);
       prefs.SetString("curuser", "0");
@@ -860,7 +861,7 @@ TEST_F(PrefsTest, ASingleDamagedByteCostsAtMostItsOwnRecord) {
       if (p >= head + 4 && p < head + 8) return true;
     return false;
   };
-  // Where the length of a record is hit the records after it cannot be found; the first block
+  // A damaged length has a test of its own (ADamagedLengthCostsNoRecordAfterIt); the first block
   // of the players' installation record names another installation (logged, see below).
   auto spared = [&](size_t p) {
     return inLengthField(p) || (p >= f.section + 8 && p < f.section + 16);
@@ -948,11 +949,9 @@ TEST_F(PrefsTest, AMarkerFlippedToALaterNumberMovesNoPlayer) {
 
 TEST_F(PrefsTest, ADamagedFileNoCopyOfWhichCanBeKeptIsNotReplaced) {
   PlayersFile f = FourPlayers();
-  // Di's marker has lost its length: her records are read by no one but the kept file.
+  // Di's name is damaged: it is read by no one but the kept file.
   Bytes damaged = f.bytes;
-  const size_t di = f.pairs[10].begin - 10;
-  ASSERT_EQ(damaged[di], 'U');
-  damaged[di + 4] = 0;
+  damaged[f.pairs[10].end - 1] ^= 0xFF;
   const fs::path folder = mRoot / "user";
   struct Case {
     const char* what;
@@ -974,7 +973,7 @@ TEST_F(PrefsTest, ADamagedFileNoCopyOfWhichCanBeKeptIsNotReplaced) {
     OpenEngineLog(mRoot.c_str());
     {
       TPrefs prefs(true);
-      EXPECT_EQ(prefs.GetUserCount(), 3);
+      EXPECT_STREQ(prefs.GetString("name", "?", 3).CStr(), "?");
       prefs.SetString("volume", "99", 0);
       EXPECT_EQ(prefs.Save(), c.replaced);
       prefs.SetReplaceHook([](FileReplaceStep) { return false; });  // no save on the way out
@@ -1004,14 +1003,10 @@ TEST_F(PrefsTest, ADamagedFileNoCopyOfWhichCanBeKeptIsNotReplaced) {
 TEST_F(PrefsTest, TheNextStartReadsWhatSavesBesideAnUnkeptDamagedFileWrote) {
   PlayersFile f = FourPlayers();
   Bytes damaged = f.bytes;
-  const size_t di = f.pairs[10].begin - 10;
-  ASSERT_EQ(damaged[di], 'U');
-  damaged[di + 4] = 0;  // Di's marker has lost its length: she is read by no one
+  damaged[f.pairs[10].end - 1] ^= 0xFF;  // Di's name is damaged: it is read by no one
   const fs::path folder = mRoot / "user";
   FillKeptCopies();
   WritePrefs(damaged);
-  // The saves come after the file was written, by more than a tick of the file system's clock.
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
   {
     TPrefs first(true);
     first.SetString("volume", "91", 0);
@@ -1020,7 +1015,7 @@ TEST_F(PrefsTest, TheNextStartReadsWhatSavesBesideAnUnkeptDamagedFileWrote) {
   OpenEngineLog(mRoot.c_str());
   {
     TPrefs second(true);
-    EXPECT_EQ(second.GetUserCount(), 3);
+    EXPECT_STREQ(second.GetString("name", "?", 3).CStr(), "?");
     EXPECT_STREQ(second.GetString("volume", "", 0).CStr(), "91") << "the first session's save";
     second.SetString("volume", "92", 1);
     EXPECT_FALSE(second.Save());
@@ -1045,12 +1040,12 @@ TEST_F(PrefsTest, TheNextStartReadsWhatSavesBesideAnUnkeptDamagedFileWrote) {
 }
 
 // A kept copy put back under the name by hand, as the log and the guide say to go back to it,
-// is read although saves beside the damaged file it replaces left a temporary file behind.
+// is read although saves beside the damaged file it replaces left a temporary file behind; that
+// file, holding saves the one read does not, is kept aside rather than written over.
 TEST_F(PrefsTest, AKeptCopyPutBackByHandIsReadRatherThanAnOlderTemporaryFile) {
   PlayersFile f = FourPlayers();
   Bytes damaged = f.bytes;
-  const size_t di = f.pairs[10].begin - 10;
-  damaged[di + 4] = 0;
+  damaged[f.pairs[10].end - 1] ^= 0xFF;
   const fs::path folder = mRoot / "user";
   FillKeptCopies();
   WritePrefs(damaged);
@@ -1061,20 +1056,33 @@ TEST_F(PrefsTest, AKeptCopyPutBackByHandIsReadRatherThanAnOlderTemporaryFile) {
     prefs.SetReplaceHook([](FileReplaceStep) { return false; });
   }
   ASSERT_TRUE(fs::exists(folder / "prefs.dat.tmp"));
-  // The player goes back to a file kept from an hour before, damaged elsewhere but with Di in
+  std::ifstream in(folder / "prefs.dat.tmp", std::ios::binary);
+  const Bytes saves(std::istreambuf_iterator<char>(in), {});
+  // The player goes back to a file kept an hour before, damaged elsewhere but with Di's name in
   // it, by renaming it into place.
   Bytes older = f.bytes;
   older[f.pairs[2].end - 1] ^= 0xFF;  // the last block of Ann's saved game
-  fs::remove(PrefsPath());
-  WritePrefs(older);
-  fs::last_write_time(PrefsPath(),
+  std::ofstream(KeptCopy(1), std::ios::binary)
+      .write(reinterpret_cast<const char*>(older.data()), std::streamsize(older.size()));
+  fs::last_write_time(KeptCopy(1),
                       fs::last_write_time(folder / "prefs.dat.tmp") - std::chrono::hours(1));
-  fs::rename(PrefsPath(), folder / "whole");
-  fs::rename(folder / "whole", PrefsPath());
-  TPrefs prefs(false);
-  EXPECT_EQ(prefs.GetUserCount(), 4);
-  EXPECT_STREQ(prefs.GetString("name", "", 3).CStr(), "Di");
-  EXPECT_STREQ(prefs.GetString("volume", "", 0).CStr(), "0") << "not the temporary file's";
+  fs::remove(PrefsPath());
+  fs::rename(KeptCopy(1), PrefsPath());
+  {
+    TPrefs prefs(true);
+    EXPECT_EQ(prefs.GetUserCount(), 4);
+    EXPECT_STREQ(prefs.GetString("name", "", 3).CStr(), "Di");
+    EXPECT_STREQ(prefs.GetString("volume", "", 0).CStr(), "0") << "not the temporary file's";
+    prefs.Save();
+  }
+  bool kept = false;
+  for (int n = 1; n <= 9; ++n) {
+    std::ifstream copy(KeptCopy(n), std::ios::binary);
+    kept = kept || Bytes(std::istreambuf_iterator<char>(copy), {}) == saves;
+  }
+  EXPECT_TRUE(kept) << "the temporary file's saves are in no kept copy";
+  TPrefs after(false);
+  EXPECT_STREQ(after.GetString("name", "", 3).CStr(), "Di");
 }
 
 TEST_F(PrefsTest, AnIncompleteFirstSaveIsReadAndKeptAside) {
@@ -1191,4 +1199,210 @@ TEST_F(PrefsTest, ARecordWhoseTagTurnsIntoAnotherKindMisplacesNothing) {
     }
   }
   EXPECT_EQ(wrong, "");
+}
+
+// Beside a damaged file no copy of which can be kept, the saves go only to the temporary file.
+// Once the copies are moved away, what happens to the damaged file without changing a byte of it
+// (a start cut short right after keeping it aside, new permission bits, the folder copied) must
+// not make the next start read it in place of those saves, nor its save write over them.
+TEST_F(PrefsTest, SavesBesideAnUnkeptDamagedFileOutliveLinksPermissionsAndCopies) {
+  const fs::path folder = mRoot / "user";
+  struct Case {
+    const char* what;
+    std::function<void()> happen;
+  };
+  const Case cases[] = {
+      // As the save leaves it when stopped between keeping the damaged file and moving the
+      // temporary file into its place.
+      {"a start cut short after keeping the damaged file aside",
+       [&] { fs::create_hard_link(PrefsPath(), KeptCopy(1)); }},
+      {"the damaged file's permissions changed",
+       [&] {
+         fs::permissions(PrefsPath(), fs::perms::owner_read | fs::perms::owner_write |
+                                          fs::perms::group_read | fs::perms::others_read);
+       }},
+      // A copy keeps no file's times: the file is copied last, so it looks the newer.
+      {"the data folder copied",
+       [&] {
+         const fs::path copy = mRoot / "copy";
+         fs::create_directories(copy);
+         for (const char* name : {"prefs.dat.tmp", "prefs.dat"}) {
+           fs::copy_file(folder / name, copy / name);
+           fs::remove(folder / name);
+         }
+         for (const char* name : {"prefs.dat.tmp", "prefs.dat"})
+           fs::copy_file(copy / name, folder / name);
+         fs::remove_all(copy);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+      fs::remove(entry.path());
+    ClearFileIndex();
+    PlayersFile f = FourPlayers();
+    Bytes damaged = f.bytes;
+    damaged[f.pairs[10].end - 1] ^= 0xFF;  // Di's name
+    WritePrefs(damaged);
+    FillKeptCopies();
+    {
+      TPrefs prefs(true);
+      prefs.SetString("name", "Eve", 4);  // a player made meanwhile
+      prefs.SetString("volume", "91", 0);
+      EXPECT_FALSE(prefs.Save());
+    }
+    ASSERT_TRUE(fs::exists(folder / "prefs.dat.tmp"));
+    for (int n = 1; n <= 9; ++n) fs::remove(KeptCopy(n));  // as the log says
+    c.happen();
+    {
+      TPrefs prefs(true);
+      EXPECT_EQ(prefs.GetUserCount(), 5);
+      EXPECT_STREQ(prefs.GetString("name", "", 4).CStr(), "Eve");
+      EXPECT_STREQ(prefs.GetString("volume", "", 0).CStr(), "91");
+      EXPECT_TRUE(prefs.Save());
+    }
+    TPrefs after(false);
+    EXPECT_STREQ(after.GetString("name", "", 4).CStr(), "Eve");
+    EXPECT_STREQ(after.GetString("volume", "", 0).CStr(), "91");
+    EXPECT_STREQ(after.GetString("name", "", 1).CStr(), "Bob");
+    EXPECT_FALSE(fs::exists(folder / "prefs.dat.tmp"));
+    // Nor is the damaged file lost.
+    std::ifstream kept(KeptCopy(1), std::ios::binary);
+    EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(kept), {}), damaged);
+  }
+}
+
+namespace {
+
+// While it lives, a write that makes a file larger than a few bytes fails, as on a full disk.
+class FullDisk {
+public:
+  FullDisk() {
+    std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &mBefore);
+    rlimit full = mBefore;
+    full.rlim_cur = 64;
+    setrlimit(RLIMIT_FSIZE, &full);
+  }
+  ~FullDisk() { setrlimit(RLIMIT_FSIZE, &mBefore); }
+  FullDisk(const FullDisk&) = delete;
+  FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+  rlimit mBefore{};
+};
+
+}  // namespace
+
+// With no file but an incomplete temporary file, a save that cannot write its new file (a full
+// disk) leaves what the next start reads as it was.
+TEST_F(PrefsTest, ASaveThatCannotWriteBesideAnIncompleteTemporaryFileLosesNoPlayer) {
+  PlayersFile f = FourPlayers();
+  // Three whole players; the fourth's last record is cut.
+  const Bytes cut(f.bytes.begin(), f.bytes.begin() + long(f.pairs.back().end - 3));
+  const fs::path spare = mRoot / "user" / "prefs.dat.tmp";
+  std::ofstream(spare, std::ios::binary)
+      .write(reinterpret_cast<const char*>(cut.data()), std::streamsize(cut.size()));
+  {
+    FullDisk full;
+    TPrefs prefs(true);
+    ASSERT_EQ(prefs.GetUserCount(), 4);
+    prefs.SetString("volume", "55", 0);
+    EXPECT_FALSE(prefs.Save());
+  }  // and so does the save on the way out
+  TPrefs after(false);
+  EXPECT_EQ(after.GetUserCount(), 4);
+  for (const PlayersFile::Pair& pair : f.pairs) {
+    if (pair.key == "volume" && pair.user == 3) continue;  // cut
+    EXPECT_STREQ(after.GetString(pair.key.c_str(), "?", pair.user).CStr(), pair.value.c_str())
+        << pair.key << " of user " << pair.user;
+  }
+}
+
+// A damaged byte in a record's length costs at most that record: the records after it are read,
+// whatever the length became (too large, too small, none, or one ending at a later record).
+TEST_F(PrefsTest, ADamagedLengthCostsNoRecordAfterIt) {
+  struct Value {
+    int user;
+    std::string key, value;
+  };
+  std::vector<Value> values = {{-1, "curuser", "2"}};
+  const char* names[] = {"Ann", "Bob", "Cy", "Di"};
+  for (int n = 0; n < 4; ++n) {
+    values.push_back({n, "name", names[n]});
+    // Saved games long enough to take two bytes of their length.
+    values.push_back({n, "usergamedata", "scene " + std::string(200 + 60 * n, char('a' + n))});
+    values.push_back({n, "volume", std::to_string(10 * n)});
+  }
+  {
+    TPrefs prefs(true);
+    for (const Value& v : values) prefs.SetString(v.key.c_str(), v.value.c_str(), v.user);
+  }
+  const Bytes file = ReadPrefs();
+  std::vector<size_t> heads;
+  for (size_t at = 0; at < file.size();) {
+    heads.push_back(at);
+    at += 8 + (file[at + 4] | (file[at + 5] << 8) | (file[at + 6] << 16) | (file[at + 7] << 24));
+  }
+  ASSERT_EQ(heads.size(), 2 + 5 + values.size());
+  heads.push_back(file.size());
+  struct Flip {
+    size_t at;
+    uint8_t mask;
+  };
+  std::vector<Flip> flips;
+  for (size_t i = 0; i + 1 < heads.size(); ++i) {
+    for (size_t b = 4; b < 8; ++b)
+      for (uint8_t mask : {0x01, 0x02, 0x08, 0x10, 0x40, 0x80, 0x5A, 0xFF})
+        flips.push_back({heads[i] + b, mask});
+    // A length ending exactly where a later record ends.
+    const uint32_t length = uint32_t(heads[i + 1] - heads[i] - 8);
+    for (size_t j = i + 2; j < heads.size(); ++j) {
+      const uint32_t longer = uint32_t(heads[j] - heads[i] - 8), diff = length ^ longer;
+      for (size_t b = 0; b < 4; ++b)
+        if (diff == (diff & (0xFFu << (8 * b))))
+          flips.push_back({heads[i] + 4 + b, uint8_t(diff >> (8 * b))});
+    }
+  }
+  std::string lost;
+  for (const Flip& flip : flips) {
+    Bytes damaged = file;
+    damaged[flip.at] ^= flip.mask;
+    WritePrefs(damaged);
+    TPrefs prefs(false);
+    const std::string where =
+        "length byte " + std::to_string(flip.at) + " ^ " + std::to_string(flip.mask) + ": ";
+    if (std::count(lost.begin(), lost.end(), '\n') >= 20) break;
+    if (prefs.GetUserCount() != 4)
+      lost += where + std::to_string(prefs.GetUserCount()) + " players\n";
+    const size_t record =
+        size_t(std::upper_bound(heads.begin(), heads.end(), flip.at) - heads.begin()) - 1;
+    for (size_t i = 0; i < values.size(); ++i) {
+      const Value& v = values[i];
+      const std::string got = prefs.GetString(v.key.c_str(), "?", v.user).CStr();
+      // Two installation records, then each slot's marker and its pairs in the order above;
+      // the damaged record itself may be lost, never read wrong.
+      const size_t at = i == 0 ? 3 : 4 + 4 * ((i - 1) / 3) + 1 + (i - 1) % 3;
+      const bool own = record == at;
+      if (got != v.value && !(own && got == "?"))
+        lost += where + v.key + " of user " + std::to_string(v.user) + " reads \"" + got + "\"\n";
+    }
+  }
+  EXPECT_GT(flips.size(), 500u);
+  EXPECT_EQ(lost, "");
+}
+
+TEST_F(PrefsTest, TheInstallKeyIsTheInstallFilesFirstLine) {
+  WriteInstallFile("Key");
+  {
+    TPrefs prefs(true);
+    prefs.SetString("name", "Ann", 0);
+  }
+  for (const char* text : {"Key", "Key\n", "Key\r\n", "Key\nsecond line"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(text)));
+    WriteInstallFile(text);
+    TPrefs prefs(false);
+    EXPECT_STREQ(prefs.GetInstallKey().CStr(), "key");
+    EXPECT_STREQ(prefs.GetString("name", "", 0).CStr(), "Ann");
+  }
 }
