@@ -7,7 +7,10 @@
 #include "e2e/PlayThrough.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "game/shell/THiscore.h"
 #include "render/TTexture.h"
 #include "support/Golden.h"
+#include "window/TText.h"
 
 namespace {
 
@@ -253,6 +257,63 @@ TEST_F(ArcadeScoreTest, BackFromHighScoresShowsTheGameOverPanelOverTheSceneWithO
     ASSERT_TRUE(Until(p, AtMenu)) << Log();
     QuitFromMenu(p);
   });
+}
+
+// A score the server takes, then a reply to the request for its tables that is no score
+// document: the high scores say that the score was sent and the tables could not be read, and
+// the log keeps the start of each unreadable reply, bounded and printable.
+TEST_F(ArcadeScoreTest, ASentScoreWhoseTablesCannotBeReadIsShownAsSentAndTheReplyIsLogged) {
+  // The tables asked for after the submission come back as bytes no document is made of; asked
+  // for again, as a document of the server's kind with no tables in it.
+  const std::string head = "\x01\x7f<html>%s%n\\ not a score list ";
+  const std::string garbage = head + std::string(400, 'z');
+  auto tablesAsked = std::make_shared<std::atomic<int>>(0);
+  mServer = std::make_unique<LoopbackHttpServer>([=](const LoopbackHttpServer::Request& r) {
+    LoopbackHttpServer::Reply reply;
+    reply.body = "<hiscore><score/></hiscore>";
+    if (r.target.find("action=tables") != std::string::npos && (*tablesAsked)++ == 0)
+      reply.body = garbage;
+    return reply;
+  });
+  std::ofstream(mWork + "/hiscoreserver.txt") << mServer->Url("/go/hiscore") << "\n";
+
+  Play([&](TPlatform* p, QMGameManager& game) {
+    ASSERT_NE(PlayToGameOver(p, game), nullptr) << Log();
+    ClickOn(p, "highscorebutton");
+    ASSERT_TRUE(Until(p, [] { return Find<THiscore>("hiscores") != nullptr; })) << Log();
+    ClickOn(p, "submit");
+    ASSERT_TRUE(Until(p, [] { return Shown("submittoserver"); })) << Log();
+    ClickOn(p, "submittoserver");
+    const auto failed = [] {
+      THiscore* h = Find<THiscore>("hiscores");
+      return h && h->GetState() == THiscore::kFailed;
+    };
+    ASSERT_TRUE(UntilAnswered(p, failed)) << Log();
+    EXPECT_TRUE(Shown("serverstatus"));
+    EXPECT_EQ(std::string(Find<TText>("serverstatus")->GetText().CStr()),
+              "Your score was sent, but the online scores could not be read. Please try again "
+              "later.");
+    EXPECT_TRUE(Logged("HiScore reply without a hiscore document (" +
+                       std::to_string(garbage.size()) + " bytes): \\x01\\x7F<html>%s%n\\x5C " +
+                       "not a score list " + std::string(160 - head.size(), 'z') + "...\n"))
+        << Log();
+
+    // Online again, the player asks for the tables alone: what the server sent is logged.
+    ClickOn(p, "global_local");
+    ClickOn(p, "global_local");
+    ASSERT_TRUE(UntilAnswered(p, failed)) << Log();
+    EXPECT_TRUE(Logged("HiScore reply without tables (27 bytes): <hiscore><score/></hiscore>"))
+        << Log();
+    ClickOn(p, "back");
+    ASSERT_TRUE(Until(p, [] { return Shown("continue"); })) << Log();
+    ClickOn(p, "continue");
+    ASSERT_TRUE(Until(p, AtMenu)) << Log();
+    QuitFromMenu(p);
+  });
+  int submissions = 0;
+  for (const auto& request : mServer->Requests())
+    submissions += request.target.find("action=submit") != std::string::npos;
+  EXPECT_EQ(submissions, 1) << "the score was sent once";
 }
 
 }  // namespace
