@@ -2,7 +2,9 @@
 // stand in the query text, or a call into the score-service library when one was found; the
 // replies are XML documents under "hiscore".
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "assets/TXmlNode.h"
 #include "core/EngineLog.h"
@@ -63,6 +65,29 @@ str EncipherText(StringCipher& cipher, const str& document) {
 }
 
 const char* NullWhenEmpty(const str& s) { return s.IsEmpty() ? nullptr : s.CStr(); }
+
+// At most this many bytes of a reply go into the log.
+constexpr unsigned kLoggedReplyBytes = 160;
+
+// A reply that could not be read, for the log: its size and its first bytes, printable ASCII as
+// it is and every other byte (and the backslash) as \xNN, so that nothing the server sent can
+// break the log's lines.
+void LogUnreadableReply(const char* what, const str& reply) {
+  std::string shown;
+  const unsigned n = std::min(reply.Length(), kLoggedReplyBytes);
+  for (unsigned i = 0; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(reply[i]);
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      shown += static_cast<char>(c);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      shown += escaped;
+    }
+  }
+  if (reply.Length() > n) shown += "...";
+  EngineLog("HiScore reply without %s (%u bytes): %s", what, reply.Length(), shown.c_str());
+}
 
 }  // namespace
 
@@ -343,6 +368,7 @@ bool THwHiscores::CheckReply(const str& reply) {
   TXmlNode* hiscore = root.FindChild("hiscore");
   if (!hiscore) {
     EngineLog("HiScore XML parsing error!\n");
+    LogUnreadableReply("a hiscore document", reply);
     return false;
   }
   if (TXmlNode* message = hiscore->FindChild("message")) {
@@ -364,7 +390,10 @@ bool THwHiscores::ParseScoresReply(const str& reply) {
   TXmlNode root;
   root.ParseString(reply.CStr());
   TXmlNode* scores = root.FindChild("hiscore")->FindChild("scores");
-  if (!scores) return false;
+  if (!scores) {
+    LogUnreadableReply("scores", reply);
+    return false;
+  }
   for (size_t i = 0; i < scores->GetChildCount(); ++i) {
     TXmlNode* node = scores->GetChild(i);
     if (node->GetName() != "score") continue;
@@ -394,7 +423,10 @@ bool THwHiscores::ParseTablesReply(const str& reply) {
   TXmlNode root;
   root.ParseString(reply.CStr());
   TXmlNode* tables = root.FindChild("hiscore")->FindChild("tables");
-  if (!tables) return false;
+  if (!tables) {
+    LogUnreadableReply("tables", reply);
+    return false;
+  }
   for (size_t i = 0; i < tables->GetChildCount(); ++i) {
     TXmlNode* node = tables->GetChild(i);
     if (node->GetName() != "table") continue;

@@ -5,7 +5,8 @@
 #include "window/TWindowManager.h"
 #include "window/TWindowStyle.h"
 
-TImage::TImage() { mFlags |= kWindowOpaque; }
+// Opaque only once it has a texture to draw.
+TImage::TImage() = default;
 
 TImage::~TImage() = default;
 
@@ -20,7 +21,7 @@ void TImage::Init(TWindowStyle& style) {
   if (style.GetBool("vflip", false)) flags |= kDrawMirrorY;
   mRotate = style.GetBool("rotate", false);
   mDrawFlags = flags;
-  if (alpha) SetFlags(mFlags & ~static_cast<uint32_t>(kWindowOpaque));
+  if (alpha) mOpaqueWithTexture = false;
 
   boost::shared_ptr<TTexture> texture;
   if (!image.IsEmpty() && !mask.IsEmpty()) {
@@ -49,13 +50,20 @@ void TImage::SetTexture(const boost::shared_ptr<TTexture>& texture, float scale)
   mTexture = texture;
   mScale = scale;
   SizeToTexture();
+  ApplyOpaque();
   MarkRedraw();
+}
+
+void TImage::ApplyOpaque() {
+  // Without a texture nothing is drawn, so nothing beneath is hidden.
+  const bool opaque = mOpaqueWithTexture && mTexture;
+  SetFlags(opaque ? (mFlags | kWindowOpaque) : (mFlags & ~static_cast<uint32_t>(kWindowOpaque)));
 }
 
 void TImage::SetAlpha(float alpha) {
   mAlpha = alpha;
-  bool opaque = alpha == 1.0f && mTexture && !mTexture->HasAlpha();
-  SetFlags(opaque ? (mFlags | kWindowOpaque) : (mFlags & ~static_cast<uint32_t>(kWindowOpaque)));
+  mOpaqueWithTexture = alpha == 1.0f && mTexture && !mTexture->HasAlpha();
+  ApplyOpaque();
   MarkRedraw();
 }
 

@@ -1,6 +1,7 @@
 // A window showing one texture: a background, a picture, a state image of a button. It sizes
 // itself to the texture times its scale, can be drawn mirrored, turned by a quarter turn and
-// with an alpha, and tells its modal when it hides everything beneath it.
+// with an alpha, and tells its modal when it hides everything beneath it: never while it has no
+// texture, as it then draws nothing.
 #pragma once
 
 #include <cstdint>
@@ -42,10 +43,14 @@ public:
 
 private:
   void SizeToTexture();
+  // Sets the opaque flag when the image would hide what is beneath and has a texture to show.
+  void ApplyOpaque();
 
   boost::shared_ptr<TTexture> mTexture;
   float mScale = 1.0f;
   float mAlpha = 1.0f;
   uint32_t mDrawFlags = 0;
   bool mRotate = false;
+  // Cleared by an "alpha" style or an alpha that lets the background through.
+  bool mOpaqueWithTexture = true;
 };

@@ -272,6 +272,13 @@ bool THiscore::Animate() {
   const int32_t status = mScores->GetRequestStatus(text, kScoreMessageSize, nullptr);
   if (status == 2) {
     mMessage = text;
+    // After an accepted submission the score is on the server, whatever became of the request
+    // for the tables that followed: the player is told that, not that the server could not be
+    // reached. A message of the server's own still follows.
+    if (mSubmitResult != kNoSubmission) {
+      const bool fromServer = !mMessage.IsEmpty() && mMessage == mScores->GetLastError();
+      mMessage = LocalString("HISCORE_SENTNOTABLES") + (fromServer ? " " + mMessage : str());
+    }
     mState = kFailed;
     AfterAction();
   } else if (status == 0 && mState == kWaitingForCategories) {

@@ -424,4 +424,46 @@ TEST_F(SdlScreensTest, XServerShowsTheGuideClosingAnArcadeSceneItsPausePanelAndT
   EXPECT_FALSE(Logged("rror")) << Log();
 }
 
+TEST_F(SdlScreensTest, XServerShowsTheGameOverPanelOverTheArcadeSceneAgainAfterHighScores) {
+  Play([&](TPlatform* p, QMGameManager& game) {
+    FirstPlayer(p, game);
+    // An arcade run with one find, whose clock then runs out.
+    ClickOn(p, "arcade");
+    QMArcadeGame* arcade = nullptr;
+    ASSERT_TRUE(Until(p, [&] { return (arcade = Find<QMArcadeGame>("puzzleWindow")) != nullptr; }))
+        << Log();
+    Watch(p, 2000);
+    for (const QMArcadeGame::ItemPtr& item : *arcade->GetCurrentItems()) {
+      if (item->state != kArcadeItemInList || item->RectUnset() || item->RectMissing()) continue;
+      Click(p, (item->left + item->right) / 2, (item->top + item->bottom) / 2);
+      break;
+    }
+    ASSERT_TRUE(Until(
+        p, [&] { return arcade->GetScore() > 0 && arcade->GetPendingScore() == 0; }, 12000))
+        << Log();
+    arcade->SetTimeLeft(3.0f / 60.0f);
+    for (int steps = 0; steps < 30 && !arcade->IsRunOver(); ++steps) Tick(p, 1, 1000);
+    ASSERT_TRUE(Until(p, [] { return Shown("gameoverwin"); })) << Log();
+    Watch(p, 480);
+    Tick(p, 1, 200);
+    platform::display::Image before;
+    ASSERT_TRUE(AwaitShown(p, 800, 600, before)) << "the game-over screen";
+
+    // High scores, then Back: the panel stands over the same scene as before.
+    ClickOn(p, "highscorebutton");
+    ASSERT_TRUE(Until(p, [] { return Shown("back"); })) << Log();
+    Watch(p, 480);
+    ClickOn(p, "back");
+    ASSERT_TRUE(Until(p, [] { return Shown("continue"); })) << Log();
+    Watch(p, 480);
+    Tick(p, 1, 200);
+    platform::display::Image after;
+    ASSERT_TRUE(AwaitShown(p, 800, 600, after)) << "the game-over screen again";
+    EXPECT_TRUE(xshot::ShowsFrame(after, before, 2)) << "nothing of the high scores shows";
+    ClickOn(p, "continue");
+    EXPECT_TRUE(Until(p, [] { return Find<TMainMenu>("mainmenu") != nullptr; })) << Log();
+  });
+  EXPECT_FALSE(Logged("rror")) << Log();
+}
+
 }  // namespace

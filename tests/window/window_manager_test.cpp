@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/WindowOwnership.h"
+#include "window/TImage.h"
 
 #include "WindowTestSupport.h"
 
@@ -58,6 +59,18 @@ TEST_F(WindowTest, AnOpaqueFullSizeModalHidesTheModalsBelowIt) {
   // A smaller opaque child does not count; removing it clears the modal's opacity.
   mJournal.clear();
   cover->SetSize(10, 10);
+  EXPECT_FALSE(m2->GetFlags() & kWindowOpaque);
+  mManager->DrawModals();
+  EXPECT_EQ(mJournal, (Journal{"m1: draw", "m2: draw", "m3: draw"}));
+
+  // A picture of the modal's size with no texture draws nothing, so it hides nothing either.
+  mJournal.clear();
+  TImage* empty = new TImage();
+  m2->AddChild(Own(empty));
+  empty->SetSize(800, 600);
+  EXPECT_FALSE(m2->GetFlags() & kWindowOpaque);
+  empty->SetAlpha(1.0f);
+  empty->SetTexture(nullptr);
   EXPECT_FALSE(m2->GetFlags() & kWindowOpaque);
   mManager->DrawModals();
   EXPECT_EQ(mJournal, (Journal{"m1: draw", "m2: draw", "m3: draw"}));
