@@ -127,8 +127,8 @@ void QMCodexCodeGrid::SyncFromChecks(const QMCodexSolveGrid& grid, TScript* scri
   std::map<int32_t, int32_t> words;
   std::vector<int32_t> seen;
   bool wordUsedTwice = false;
-  for (int32_t i = static_cast<int32_t>(grid.GetCellCount()) - 1; i >= 0; --i) {
-    if (!grid.ShowsCheck(i)) continue;
+  // The puzzle object's word and icon position of cell i; false when it cannot tell.
+  auto ask = [&](int32_t i, int32_t& w, int32_t& m) {
     // Cleared first: a chunk that fails part-way must not leave the previous cell's numbers.
     script->DoLuaStringWithoutWaking(
         str("codexwindowwordnumber = nil codexwindowiconnumber = nil\t") + kPuzzleChunk +
@@ -138,9 +138,21 @@ void QMCodexCodeGrid::SyncFromChecks(const QMCodexSolveGrid& grid, TScript* scri
                     i, i, i));
     if (script->GetGlobalString("codexwindowwordnumber").IsEmpty() ||
         script->GetGlobalString("codexwindowiconnumber").IsEmpty())
-      continue;
-    const int32_t w = NumberToInt(script->GetGlobalNumber("codexwindowwordnumber"));
-    const int32_t m = NumberToInt(script->GetGlobalNumber("codexwindowiconnumber"));
+      return false;
+    w = NumberToInt(script->GetGlobalNumber("codexwindowwordnumber"));
+    m = NumberToInt(script->GetGlobalNumber("codexwindowiconnumber"));
+    return true;
+  };
+  // A restored check already gone takes its icon's word with it as any other check does.
+  for (int32_t i : mRestoredChecks) {
+    int32_t w = 0, m = 0;
+    if (!grid.ShowsCheck(i) && ask(i, w, m)) mCheckedIcons.insert(m);
+  }
+  mRestoredChecks.clear();
+  for (int32_t i = static_cast<int32_t>(grid.GetCellCount()) - 1; i >= 0; --i) {
+    if (!grid.ShowsCheck(i)) continue;
+    int32_t w = 0, m = 0;
+    if (!ask(i, w, m)) continue;
     auto found = words.find(m);
     if (found == words.end()) {
       words[m] = w;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <set>
+#include <vector>
 
 #include <boost/shared_ptr.hpp>
 
@@ -64,7 +65,13 @@ public:
                       const RTFHookFunction& doubleRowHook,
                       const RTFHookFunction& doubleColumnHook);
   // A new solve grid, or a board emptied: no word on the board comes from a check any more.
-  void ForgetCheckedWords() { mCheckedIcons.clear(); }
+  void ForgetCheckedWords() {
+    mCheckedIcons.clear();
+    mRestoredChecks.clear();
+  }
+  // The cells a saved round put back with a check: the words under their icons came from those
+  // checks, and leave with them once the next recomputation has asked which icons they are.
+  void NoteRestoredChecks(std::vector<int32_t> cells) { mRestoredChecks = std::move(cells); }
 
   str WordText(int32_t w) const;
 
@@ -78,4 +85,5 @@ private:
   TColor mActiveColor{0, 0, 255, 1};
   // The icon positions whose text shows the word of a check, as the last recomputation left them.
   std::set<int32_t> mCheckedIcons;
+  std::vector<int32_t> mRestoredChecks;
 };

@@ -52,11 +52,14 @@ void QMCodexWindow::SetSolveGrid(int count, int offset, TLuaTable* cells) {
   // The words on the board stay; the checks they came from are gone with the old grid.
   mCodeGrid.ForgetCheckedWords();
   if (cells && cells->IsTable()) {
+    std::vector<int32_t> checks;
     for (size_t i = 0; i < mSolveGrid.GetCellCount(); ++i) {
       const int32_t state =
           NumberToInt(cells->GetNumber(str::Format("cell_%d", int(i)).CStr(), -1));
       if (state >= 0) SetSolveCellState(static_cast<int32_t>(i), state);
+      if (mSolveGrid.ShowsCheck(static_cast<int32_t>(i))) checks.push_back(static_cast<int32_t>(i));
     }
+    mCodeGrid.NoteRestoredChecks(std::move(checks));
   }
   mSceneSprite->AddChild(mCoverHolder);
 }

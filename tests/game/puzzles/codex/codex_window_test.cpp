@@ -152,6 +152,35 @@ TEST_F(CodexTest, AWordFromChecksLeavesWithTheLastCheckAndTheScriptsWordsStay) {
   });
 }
 
+// A round put back from a saved game: the board's words under its checked signs leave with those
+// checks as they did before the save, whichever check goes first; a word under a sign with no
+// check stays.
+TEST_F(CodexTest, ARestoredChecksWordLeavesWithItsCheck) {
+  RunGame([&](TPlatform* p) {
+    QMCodexWindow* w = OpenPuzzle(p);
+    ASSERT_NE(w, nullptr) << Log();
+    Lua("for i = 0, 8 do gWord[i] = math.floor(i / 3) + 1 gIcon[i] = math.mod(i, 3) end");
+    // Icon 1 ("????") from the checks of cells 1 and 4 (SUN, MOON); STAR on icon 2 from the
+    // script.
+    Lua("SetSolveGrid(3, 0, { cell_4 = 2, cell_1 = 2, cell_8 = 3 }) "
+        "SetCodeGrid({ 1, 2, 3, 4, 5, 6, 7 }, { cell_1 = -2, cell_2 = 3 })");
+    EXPECT_EQ(WordOf(w, 2), "????");
+    EXPECT_EQ(WordOf(w, 3), "STAR");
+    Lua("ProcessInstructions({ solveGridUpdate = { [1] = 3 } })");
+    EXPECT_EQ(WordOf(w, 2), "MOON");
+    Lua("ProcessInstructions({ solveGridUpdate = { [4] = 3 } })");
+    EXPECT_EQ(WordOf(w, 2), "");
+    EXPECT_EQ(Text("gStored[table.getn(gStored)]"), "1=-1");
+    EXPECT_EQ(WordOf(w, 3), "STAR");
+
+    // The first mark after the restore takes the only check of a sign away.
+    Lua("SetSolveGrid(3, 0, { cell_4 = 2 }) SetCodeGrid({ 1, 2, 3, 4, 5, 6, 7 }, { cell_1 = 2 })");
+    EXPECT_EQ(WordOf(w, 2), "MOON");
+    Lua("ProcessInstructions({ solveGridUpdate = { [4] = 0 } })");
+    EXPECT_EQ(WordOf(w, 2), "");
+  });
+}
+
 TEST_F(CodexTest, AHigherGroupChangesTheRoundOnceTheGridHasFadedOutAndIgnoresClicksMeanwhile) {
   RunGame([&](TPlatform* p) {
     QMCodexWindow* w = OpenPuzzle(p);
