@@ -521,16 +521,16 @@ def small_button(top, bottom, border):
     return c
 
 
-def arrow_sheet(left):
-    """Four frames of an arrow that nudges outwards, 40 x 56 each."""
-    c = Canvas(160, 56)
+def arrow_sheet():
+    """Four 40 x 40 frames of an orange arrow nudging left: the mirror image of the codex's
+    arrow (tools/make-codex-images.py), which the scene shows at its right edge, so that both
+    edges look alike."""
+    c = Canvas(160, 40)
     for f, shift in enumerate((0, 3, 6, 3)):
-        dx = -shift if left else shift
         ox = f * 40
-        c.ellipse(ox + 20, 28, 19, 27, (40, 30, 26), 0.5)
-        pts = ([(ox + 30 + dx, 8), (ox + 10 + dx, 28), (ox + 30 + dx, 48)] if left
-               else [(ox + 10 + dx, 8), (ox + 30 + dx, 28), (ox + 10 + dx, 48)])
-        c.poly(pts, (255, 226, 140))
+        pts = [(4 + shift, 14), (22 + shift, 14), (22 + shift, 6), (36 + shift, 20),
+               (22 + shift, 34), (22 + shift, 26), (4 + shift, 26)]
+        c.poly([(ox + 40 - x, y) for x, y in pts], (200, 80, 30))
     return c
 
 
@@ -600,11 +600,13 @@ def main():
     for left, side in ((True, "left"), (False, "right")):
         scroll_button(left, False).save(f"images/scroll_{side}.png")
         scroll_button(left, True).save(f"images/scroll_{side}_rollover.png")
-    # The right arrow is the codex's own (tools/make-codex-images.py); the scene shares it.
-    arrow_sheet(True).save("codex/scrollanim_left.png")
+    # The right arrow is the codex's own (tools/make-codex-images.py); the scene shares it, and
+    # the left one nudges as it does.
+    arrow_sheet().save("codex/scrollanim_left.png")
     write_text("codex/scrollanim_left.xml",
-               sequence("scrollanim_left", "scrollanim_left.png", 160, 56, 40, 56, 4,
-                        "function DoAnim() while true do delay(110) frames{1,2,3,4} end end"))
+               sequence("scrollanim_left", "scrollanim_left.png", 160, 40, 40, 40, 4,
+                        "function DoAnim() local cycle = {1,2,3,4,3,2} setAlpha(1) delay(110) "
+                        "while true do frames(cycle) end end"))
     for state, top, bottom, border in (
             ("normal", (150, 110, 70), (100, 70, 44), (230, 200, 140)),
             ("pressed", (90, 62, 40), (120, 86, 56), (230, 200, 140)),

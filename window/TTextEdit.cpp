@@ -131,6 +131,11 @@ void TTextEdit::SetText(const str& text) {
   Refresh();
 }
 
+void TTextEdit::SetCursor(int at) {
+  mCursor = std::clamp(at, 0, static_cast<int>(mText.Length()));
+  Refresh();
+}
+
 void TTextEdit::Refresh() {
   str base = mPassword ? str(std::string(mText.Length(), '*').c_str()) : mText;
   TWindowManager* wm = TWindowManager::Instance();

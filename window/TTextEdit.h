@@ -53,6 +53,8 @@ public:
   void SetMaxLength(int length) { mMaxLength = length; }
   void SetEditable(bool on) { mEditable = on; }
   int GetCursor() const { return mCursor; }
+  // Puts the caret at a byte position of the text (kept within it).
+  void SetCursor(int at);
   bool IsCaretShown() const { return mCaretShown; }
   TClock& GetCaretClock() { return mCaretClock; }
   void JoinGroup();

@@ -58,11 +58,36 @@ public:
   public:
     using EndCallback = void (*)();
 
+    // A scroll button's press scrolls for at least this many ticks: a click moves the view a
+    // step, not nothing, however soon the release follows.
+    static constexpr int32_t kMinimumPushTicks = 16;
+
     void StopMotion() { velocity = 0; }
     void Disable() { enabled = false; }
     void Enable() { enabled = true; }
-    void SetDirection(int32_t d) { direction = d; }
-    void StopAccelerating() { direction = 0; }
+    // A new direction starts a push; the same one again (a key's repeat) goes on with it.
+    void SetDirection(int32_t d) {
+      if (d != direction) pushedTicks = 0;
+      direction = d;
+      releaseWaiting = false;
+    }
+    void StopAccelerating() {
+      direction = 0;
+      releaseWaiting = false;
+    }
+    // The release of a scroll button: stops speeding up once the push has lasted its minimum.
+    void EndPush() {
+      if (direction != 0 && pushedTicks < kMinimumPushTicks)
+        releaseWaiting = true;
+      else
+        StopAccelerating();
+    }
+    // Ends the player's scrolling at once, as a scripted move takes the view over.
+    void Halt() {
+      direction = 0;
+      velocity = 0;
+      releaseWaiting = false;
+    }
     void Update();
 
     int32_t maxPos = 100;
@@ -77,6 +102,9 @@ public:
     bool enabled = true;
     EndCallback onReachedMax = nullptr;
     EndCallback onReachedMin = nullptr;
+    // Ticks the current push has lasted, and whether its release waits for the minimum.
+    int32_t pushedTicks = 0;
+    bool releaseWaiting = false;
   };
 
   // Slide states of the scroll buttons.
@@ -205,6 +233,13 @@ protected:
   bool PresentScrollButton(const char* name, TPoint& restingPos,
                            const boost::shared_ptr<TAnimatedSprite>& arrow, bool& shown);
   void SlideOutAtEnd(const char* button, int32_t& state);
+  // The scroll buttons follow where the view is, whatever moved it (the player, a hint, the
+  // centring at the start): the button towards an end the view shows slides away, a button
+  // away or going away from an end the view has left comes back.
+  void FollowView();
+  void FollowView(const char* button, int32_t& state, bool atEnd);
+  // The animated arrow standing in for a button's picture moves with the button.
+  void MoveArrow(const boost::shared_ptr<TAnimatedSprite>& arrow, bool shown, int dx);
   static void OnPanoramaAtLeftEnd();
   static void OnPanoramaAtRightEnd();
   // The scene under the top modal, found by its layout name.

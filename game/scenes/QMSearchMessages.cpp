@@ -31,7 +31,7 @@ bool QMSearch::OnMessage(TMessage* m) {
   switch (m->GetId()) {
     case kButtonPress:
     case kQMButtonRelease:
-      if (IsScrollButton(name)) mPanorama.StopAccelerating();
+      if (IsScrollButton(name)) mPanorama.EndPush();
       return false;
     case kQMButtonPress:
       if (name == str("scrollRight")) {
@@ -121,6 +121,8 @@ int32_t QMSearch::PanToBackgroundAt(int32_t x, KAnimQueue* queue, KAnimBias* bia
   const int32_t target = std::max(-before, mPanorama.minPos);
   const TVec2 from = KGetSpritePosition(*mSceneSprite);
   if (static_cast<float>(target) == from.x) return target;
+  // The move takes the view over: the player's scrolling does not carry on after it.
+  mPanorama.Halt();
   mPanorama.Disable();
   mPanorama.position = static_cast<float>(target);
   auto* move =

@@ -31,16 +31,22 @@ void QMSearch::PanoramaScroller::Update() {
   }
   velocity += a;
   position += velocity;
+  if (direction != 0 && ++pushedTicks >= kMinimumPushTicks && releaseWaiting) {
+    direction = 0;
+    releaseWaiting = false;
+  }
   velocity = std::min(velocity, maxVelocity);
   velocity = std::max(velocity, -maxVelocity);
   position = std::min(position, static_cast<float>(maxPos));
   position = std::max(position, static_cast<float>(minPos));
   if (position == static_cast<float>(maxPos) && onReachedMax) {
     direction = 0;
+    releaseWaiting = false;
     onReachedMax();
   }
   if (position == static_cast<float>(minPos) && onReachedMin) {
     direction = 0;
+    releaseWaiting = false;
     onReachedMin();
   }
   if (target) {
@@ -120,6 +126,7 @@ void QMSearch::RetireRightArrow() {
 }
 
 void QMSearch::StepScrollButtons() {
+  FollowView();
   if (mScrollLeftState == kSlidingOut) {
     MoveScrollLeftButton(kButtonStep);
   } else if (mScrollLeftState == kSlidingIn) {
@@ -136,6 +143,7 @@ void QMSearch::MoveScrollRightButton(int dx) {
   TWindow* button = FindChild(kScrollRight, -1);
   if (!button) return;
   button->SetPosition(button->GetRect().left + dx, button->GetRect().top);
+  MoveArrow(mScrollLeftArrow, mScrollLeftArrowShown, dx);
   const TRect& r = button->GetRect();
   if (r.right < 0) {
     mScrollRightState = kHidden;
@@ -154,6 +162,7 @@ void QMSearch::MoveScrollLeftButton(int dx) {
   TWindow* button = FindChild(kScrollLeft, -1);
   if (!button) return;
   button->SetPosition(button->GetRect().left + dx, button->GetRect().top);
+  MoveArrow(mScrollRightArrow, mScrollRightArrowShown, dx);
   const TRect& r = button->GetRect();
   if (r.left > r.Width() + GetWidth()) {
     mScrollLeftState = kHidden;
@@ -166,6 +175,34 @@ void QMSearch::MoveScrollLeftButton(int dx) {
     mScrollLeftState = kAtRest;
     mPanorama.onReachedMin = &QMSearch::OnPanoramaAtRightEnd;
   }
+}
+
+void QMSearch::MoveArrow(const boost::shared_ptr<TAnimatedSprite>& arrow, bool shown, int dx) {
+  if (!arrow || !shown) return;
+  const TVec2 at = KGetSpritePosition(*arrow);
+  KSetSpritePosition(*arrow, TVec2(at.x + static_cast<float>(dx), at.y));
+}
+
+void QMSearch::FollowView() {
+  // Before play starts the buttons' resting places are not known yet.
+  if (!mStarted) return;
+  FollowView(kScrollRight, mScrollRightState,
+             mPanorama.position >= static_cast<float>(mPanorama.maxPos));
+  FollowView(kScrollLeft, mScrollLeftState,
+             mPanorama.position <= static_cast<float>(mPanorama.minPos));
+}
+
+void QMSearch::FollowView(const char* button, int32_t& state, bool atEnd) {
+  // Looked at every tick: the button is looked for only when its state has to change.
+  const bool leaving = atEnd && (state == kAtRest || state == kSlidingIn);
+  const bool returning = !atEnd && (state == kSlidingOut || state == kHidden);
+  if ((!leaving && !returning) || !FindChild(button, -1)) return;
+  if (returning) {
+    state = kSlidingIn;
+    return;
+  }
+  state = kAtRest;
+  SlideOutAtEnd(button, state);
 }
 
 QMSearch* QMSearch::FindCurrent() {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/TPlatformEvent.h"
 #include "sound/TSound.h"
 #include "sound/TSoundInstance.h"
 #include "window/TModalWindow.h"
@@ -27,6 +28,8 @@ void TCustomTextEdit::Init(TWindowStyle& style) {
   mCleared = !style.GetBool("clearinitial", false);
   mEnableWindow = style.GetString("enablewindow", "");
   TTextEdit::Init(style);
+  // The initial text is a hint, not something typed: the caret waits at the field's start.
+  if (!mCleared) SetCursor(0);
 }
 
 void TCustomTextEdit::ClearInitialText() {
@@ -53,6 +56,10 @@ bool TCustomTextEdit::OnWideChar(str c) {
 }
 
 bool TCustomTextEdit::OnKeyDown(unsigned char key, int modifiers) {
+  // Delete takes the character after the caret without an edit check: the hint, with the caret
+  // before it, goes whole rather than letter by letter.
+  if (!mCleared && static_cast<signed char>(key) == static_cast<signed char>(kKeyDelete & 0xFF))
+    ClearInitialText();
   const bool handled = TTextEdit::OnKeyDown(key, modifiers);
   UpdatePartner();
   return handled;

@@ -3,11 +3,13 @@
 // read the players the preferences hold, who is current and what the chooser shows.
 #include "e2e/PlayThrough.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "window/TButton.h"
 #include "window/TText.h"
+#include "window/TTextEdit.h"
 
 namespace {
 
@@ -48,6 +50,48 @@ protected:
     ClickOn(p, answer);
     ASSERT_TRUE(Until(p, AtChooser));
     Tick(p, 4);
+  }
+  // Waits until the name field's caret is in the phase asked for, then for the frame that
+  // shows it.
+  static platform::display::Image FrameWithCaret(TPlatform* p, bool shown) {
+    TTextEdit* field = Find<TTextEdit>("newname");
+    for (int i = 0; i < 200 && field && field->IsCaretShown() != shown; ++i) Tick(p, 1);
+    EXPECT_TRUE(field && field->IsCaretShown() == shown) << "the caret blinks";
+    Tick(p, 2);
+    return Frame();
+  }
+  // The name field's caret: the box of the pixels that differ between its hidden and shown
+  // phases, relative to the field's top left (empty when nothing blinks).
+  static TRect CaretBox(TPlatform* p) {
+    const platform::display::Image hidden = FrameWithCaret(p, false);
+    const platform::display::Image shown = FrameWithCaret(p, true);
+    TRect field(0, 0, 0, 0);
+    if (TWindow* w = FindWindow("newname")) w->GetScreenRect(field);
+    TRect box(0, 0, 0, 0);
+    bool any = false;
+    for (int y = field.top; y < field.bottom; ++y)
+      for (int x = field.left; x < field.right; ++x) {
+        if (hidden.At(x, y) == shown.At(x, y)) continue;
+        const TRect at(x - field.left, y - field.top, x - field.left + 1, y - field.top + 1);
+        if (!any) box = at;
+        box.left = std::min(box.left, at.left);
+        box.top = std::min(box.top, at.top);
+        box.right = std::max(box.right, at.right);
+        box.bottom = std::max(box.bottom, at.bottom);
+        any = true;
+      }
+    return box;
+  }
+  // The caret of an empty field, or of one that still shows its hint, stands at the field's
+  // start, as tall as the 18-pixel font (15 pixels from its ascent to its descent), inside the
+  // 26-pixel field.
+  static void ExpectCaretAtStart(TPlatform* p, const char* when) {
+    const TRect caret = CaretBox(p);
+    EXPECT_LE(caret.left, 2) << when;
+    EXPECT_LE(caret.right - caret.left, 3) << when;
+    EXPECT_GE(caret.bottom - caret.top, 15) << when;
+    EXPECT_GE(caret.top, 0) << when;
+    EXPECT_LE(caret.bottom, 26) << when;
   }
   // The player backspaces the field empty.
   static void ClearField(TPlatform* p) {
@@ -302,6 +346,45 @@ TEST_F(PlayerChooserTest, ALongNameReadsWholeAndItsClickChecksThePlayer) {
     EXPECT_TRUE(Find<TButton>("button0")->GetToggleState()) << "the click on the name checks it";
     EXPECT_FALSE(Find<TButton>("button5")->GetToggleState());
   });
+}
+
+// The name field's caret stands at its start, as tall as the letters: when the chooser opens
+// with the field's grey hint (the hint is not typed text), and when the field is empty after a
+// player is made, on the first start and on a later one.
+TEST_F(PlayerChooserTest, TheNameFieldsCaretIsFullHeightAtTheStartOfAnEmptyField) {
+  Play([&](TPlatform* p, QMGameManager& game) {
+    ASSERT_TRUE(Until(p, AtChooser, 9000)) << Log();
+    Tick(p, 4);
+    ASSERT_EQ(std::string(Find<TText>("newname")->GetText().CStr()), "Type a name");
+    ExpectCaretAtStart(p, "beside the hint at the first start");
+    Type(p, "Ann");
+    Tick(p, 2);
+    ClickOn(p, "create");
+    Tick(p, 2);
+    ASSERT_EQ(game.GetNumUsers(), 1);
+    ASSERT_EQ(std::string(Find<TText>("newname")->GetText().CStr()), "");
+    ExpectCaretAtStart(p, "in the field emptied by Create");
+    ClickOn(p, "pick");
+    ASSERT_TRUE(Until(p, AtMenu)) << Log();
+
+    // A later start of the chooser shows the hint again, the caret before it.
+    ClickOn(p, "changeplayer");
+    ASSERT_TRUE(Until(p, AtChooser)) << Log();
+    Tick(p, 4);
+    ASSERT_EQ(std::string(Find<TText>("newname")->GetText().CStr()), "Type a name");
+    ExpectCaretAtStart(p, "beside the hint at a later start");
+    // The first letter typed replaces the hint; the caret follows the letter.
+    Type(p, "B");
+    Tick(p, 2);
+    EXPECT_EQ(std::string(Find<TText>("newname")->GetText().CStr()), "B");
+    const TRect typed = CaretBox(p);
+    EXPECT_GT(typed.left, 4) << "the caret after the typed letter";
+    EXPECT_EQ(typed.bottom - typed.top, 15) << "the caret as tall as beside the hint";
+    ClickOn(p, "back");
+    ASSERT_TRUE(Until(p, AtMenu)) << Log();
+    QuitFromMenu(p);
+  });
+  EXPECT_FALSE(Logged("rror")) << Log();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,6 +87,48 @@ protected:
     const TMat3& m = s->GetDrawState().transform;
     return TVec2(m(2, 0), m(2, 1));
   }
+
+  // The ink of the ship's log's entries, read from a frame: the rows of the page (in page
+  // coordinates, between its title and its Close button) that hold dark text, grouped into one
+  // band per line of text, with the count of ink pixels on each row.
+  struct InkBand {
+    int top = 0, bottom = 0;  // rows [top, bottom)
+    std::vector<int> perRow;
+  };
+  static std::vector<InkBand> LogInk(const platform::display::Image& frame) {
+    constexpr int kPageX = 220, kPageY = 150, kFirst = 60, kLast = 199;
+    std::vector<InkBand> bands;
+    for (int y = kFirst; y <= kLast; ++y) {
+      int ink = 0;
+      for (int x = 20; x < 340; ++x)
+        if (Brightness(frame, kPageX + x, kPageY + y) < 360) ++ink;
+      if (ink == 0) continue;
+      // A descender may stand a blank row or two below its letters.
+      if (bands.empty() || bands.back().bottom + 2 < y) bands.push_back({y, y, {}});
+      InkBand& band = bands.back();
+      band.perRow.resize(static_cast<size_t>(y - band.top + 1), 0);
+      band.perRow.back() = ink;
+      band.bottom = y + 1;
+    }
+    return bands;
+  }
+  // Whether a band of ink sits on the ruled line at page row `rule`: the letters stand above the
+  // line, down to it (only descenders reach below it), and none reaches up to the line above.
+  static ::testing::AssertionResult SitsOnRule(const InkBand& band, int rule) {
+    int above = 0, total = 0;
+    for (size_t i = 0; i < band.perRow.size(); ++i) {
+      total += band.perRow[i];
+      if (band.top + static_cast<int>(i) < rule) above += band.perRow[i];
+    }
+    if (band.top <= rule - kLogRule || band.bottom <= rule - 3 || above * 10 < total * 9)
+      return ::testing::AssertionFailure()
+             << "ink in rows " << band.top << ".." << band.bottom - 1 << ", " << above << " of "
+             << total << " pixels above the line at row " << rule;
+    return ::testing::AssertionSuccess();
+  }
+  // The page's ruled lines: every 24 pixels from row 94.
+  static constexpr int kLogRule = 24;
+  static constexpr int kLogFirstRule = 94;
 
   // Red, green and blue of a frame's pixel, summed: how bright the screen is there.
   static int Brightness(const platform::display::Image& frame, int x, int y) {
@@ -209,8 +252,8 @@ TEST_F(MapScreenTest, MapBringsItsPlacesInSailsOnRequestAndPostsItsEndWhenLeft) 
           TVec2 at;
         };
         for (const Line& line :
-             {Line{"logTitle", {20, 14}}, Line{"logLine1", {20, 70}}, Line{"logLine2", {20, 106}},
-              Line{"logLine3", {20, 142}}, Line{"compass", {292, 12}}}) {
+             {Line{"logTitle", {20, 14}}, Line{"logLine1", {20, 76}}, Line{"logLine2", {20, 100}},
+              Line{"logLine3", {20, 124}}, Line{"compass", {292, 12}}}) {
           ASSERT_TRUE(page->GetSprite(line.name)) << line.name;
           EXPECT_EQ(PositionOf(page->GetSprite(line.name)), line.at) << line.name;
         }
@@ -301,6 +344,54 @@ TEST_F(MapScreenTest, LogWithADamagedCompassOpensWithoutItAndSaysWhy) {
         EXPECT_EQ(wm->GetTopModal(), mapModal);
       },
       800, 600);
+}
+
+// Each entry of the ship's log is written on a ruled line of its page, one entry a line from
+// the first: the sample's own three entries, and the log's layout with any number of entries
+// the page holds above its Close button.
+TEST_F(MapScreenTest, EachLogEntrySitsOnARuledLineOfItsOwn) {
+  const std::string script = mWork + "/assets/scripts/maplog.lua";
+  std::string source;
+  {
+    std::ifstream in(script, std::ios::binary);
+    source.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::string sampleEntries = "{ \"MAP_LOG_DAY1\", \"MAP_LOG_DAY4\", \"MAP_LOG_DAY9\" }";
+  const size_t at = source.find(sampleEntries);
+  ASSERT_NE(at, std::string::npos) << "the log's entries in its script";
+  const char* const days[] = {"MAP_LOG_DAY1", "MAP_LOG_DAY4", "MAP_LOG_DAY9"};
+  // The sample's script as it is first, then with as many entries as asked for; a script once
+  // run is kept, so each count has a run of its own.
+  for (int count : {3, 1, 2, 4, 5}) {
+    SCOPED_TRACE(std::to_string(count) + " entries");
+    std::string entries = "{";
+    for (int i = 0; i < count; ++i)
+      entries += std::string(" \"") + days[i % 3] + "\"" + (i + 1 < count ? "," : " }");
+    std::string edited = source;
+    edited.replace(at, sampleEntries.size(), entries);
+    std::ofstream(script, std::ios::binary | std::ios::trunc) << edited;
+    RunScreen(
+        [&](TPlatform* p) {
+          TWindowManager* wm = p->GetWindowManager();
+          TWindow* menu = nullptr;
+          KSpriteWindow* w = OpenMap(p, menu);
+          ASSERT_NE(w, nullptr) << Log();
+          Tick(p, 1100);
+          TWindow* mapModal = wm->GetTopModal();
+          ButtonOf(w, "logButton")->Press();
+          Tick(p, 400);
+          ASSERT_NE(wm->GetTopModal(), mapModal) << Log();
+          const std::vector<InkBand> bands = LogInk(Frame());
+          std::string rows;
+          for (const InkBand& band : bands)
+            rows += " " + std::to_string(band.top) + ".." + std::to_string(band.bottom - 1);
+          ASSERT_EQ(bands.size(), static_cast<size_t>(count)) << "ink in page rows" << rows;
+          for (int i = 0; i < count; ++i)
+            EXPECT_TRUE(SitsOnRule(bands[static_cast<size_t>(i)], kLogFirstRule + kLogRule * i))
+                << "entry " << i + 1;
+        },
+        800, 600);
+  }
 }
 
 }  // namespace

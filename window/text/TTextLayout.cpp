@@ -152,12 +152,15 @@ void TTextLayout::Layout() {
       prevItalic = r.italic;
       line->runs.push_back(r);
     };
-    auto closeRun = [&](int last) {
+    // A run that ends at the caret keeps its font's height even without characters: a line
+    // holding only the caret (an empty field) is as tall as its font, the caret on its baseline.
+    auto closeRun = [&](int last, bool caret = false) {
       TTextRun& r = line->runs.back();
+      if (caret) r.cursor = 1;
       if (r.last != -2) return;
       r.last = last;
       r.endX = PenPixels(pen);
-      if (r.last < r.first) r.size = r.baseline = 0;
+      if (r.last < r.first && !r.cursor) r.size = r.baseline = 0;
     };
 
     startRun(pos, nullptr);
@@ -173,8 +176,7 @@ void TTextLayout::Layout() {
         bool lineBreak = false, cursor = false, alignTag = false;
         if (mMarkup.ParseTag(text + pos, &consumed, &lineBreak, &tagPad, &cursor, &alignTag,
                              &tab)) {
-          closeRun(pos - 1);
-          if (cursor) line->runs.back().cursor = 1;
+          closeRun(pos - 1, cursor);
           if (tab) {
             pen = float(tab) * 4.0f;
             carry = 0.0f;

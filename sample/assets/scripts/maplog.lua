@@ -16,6 +16,9 @@ local kLog = {
 local kPlaces = { { 170, 330 }, { 420, 200 }, { 640, 360 } }
 
 local kPagePosition = { 220, 150 }
+-- The page's ruled lines (map/logpanel.png), in page pixels: one every 24 rows from row 94.
+local kFirstRule = 94
+local kRuleStep = 24
 local kDarkenMs = 300
 local kDarkness = 0.45
 
@@ -32,10 +35,13 @@ local function Page()
     { type = "animation", name = "compass", animation = "anim/compass.anm",
       position = { 292, 12 }, KAnim = { { type = "animation" } } },
   }
+  -- One entry a ruled line, from the first: the entry's letters stand just above its line, only
+  -- their descenders reach through it.
   for i, label in ipairs(kLog.entries) do
+    local rule = kFirstRule + kRuleStep * (i - 1)
     table.insert(lines, { type = "text", name = "logLine" .. i, text = label,
                           font = "serif", fontSize = 16,
-                          color = { 0.2, 0.12, 0.05, 1 }, box = { 20, 70 + 36 * (i - 1), 320, 30 } })
+                          color = { 0.2, 0.12, 0.05, 1 }, box = { 20, rule - 18, 320, 24 } })
   end
   return { type = "sprite", name = "logPage", image = "map/logpanel.png",
            position = kPagePosition, sprites = lines,

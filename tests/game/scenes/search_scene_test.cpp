@@ -327,6 +327,118 @@ TEST_F(SearchSceneTest, ArrowKeysScrollThePanoramaByItsStepsAndTheButtonsSlideAt
   });
 }
 
+// The harbour's scroll arrows as a player meets them. At the start both edges show the same
+// nudging arrow, mirror images of each other. Each button follows the view, whatever pans it:
+// a hint that pans to an end takes that end's button away (with the arrow standing in for it)
+// and keeps the other; one that pans back brings it again, even while it is still sliding out
+// after the keys scrolled to that end. A single click on an arrow moves the view a step.
+TEST_F(SearchSceneTest, TheScrollArrowsLookAlikeFollowTheViewAndAClickMovesAStep) {
+  RunGame([&](TPlatform* p) {
+    OpenLevel(p);
+    Tick(p, 1000);
+    QMSearch* scene = Scene();
+    TWindow* left = scene->FindChild("scrollRight", -1);
+    TWindow* right = scene->FindChild("scrollLeft", -1);
+    ASSERT_TRUE(left && right);
+    const TRect leftRest = left->GetRect(), rightRest = right->GetRect();
+    ASSERT_EQ(leftRest.Width(), rightRest.Width());
+    // Where the frame shows the arrows standing in for the buttons: the pixels of the area
+    // that change when the scene's overlay, which holds them, is not drawn.
+    auto arrowPixels = [&](const TRect& area) {
+      const platform::display::Image with = Frame();
+      scene->GetOverlaySprite().SetVisible(false);
+      Tick(p, 16);
+      const platform::display::Image without = Frame();
+      scene->GetOverlaySprite().SetVisible(true);
+      Tick(p, 16);
+      std::vector<bool> mask(static_cast<size_t>(area.Width() * area.Height()));
+      for (int y = 0; y < area.Height(); ++y)
+        for (int x = 0; x < area.Width(); ++x)
+          mask[static_cast<size_t>(y * area.Width() + x)] =
+              with.At(area.left + x, area.top + y) != without.At(area.left + x, area.top + y);
+      return mask;
+    };
+    const auto count = [](const std::vector<bool>& mask) {
+      return std::count(mask.begin(), mask.end(), true);
+    };
+
+    // Alike at the start: the left arrow is the right one mirrored.
+    const std::vector<bool> leftArrow = arrowPixels(leftRest), rightArrow = arrowPixels(rightRest);
+    ASSERT_GT(count(rightArrow), 100);
+    long same = 0, either = 0;
+    const int w = leftRest.Width();
+    for (size_t i = 0; i < leftArrow.size(); ++i) {
+      const bool mirrored = rightArrow[i - i % w + (w - 1 - i % w)];
+      same += leftArrow[i] && mirrored;
+      either += leftArrow[i] || mirrored;
+    }
+    EXPECT_GE(same * 10, either * 9)
+        << count(leftArrow) << " arrow pixels at the left edge, " << count(rightArrow)
+        << " at the right, " << same << " of them mirror images";
+
+    // A hint before any scrolling pans to the key, at the left end: the left button slides
+    // away with its arrow while the view pans; the right one stays with its arrow.
+    Click(p, 748, 24);
+    Tick(p, 1200);
+    ASSERT_TRUE(scene->GetHintSprite()) << "the hint still shows";
+    EXPECT_FLOAT_EQ(SceneX(), 0);
+    EXPECT_EQ(scene->GetScrollRightState(), QMSearch::kHidden);
+    EXPECT_LT(left->GetRect().right, 0);
+    EXPECT_EQ(count(arrowPixels(leftRest)), 0) << "no arrow is left where the button was";
+    EXPECT_EQ(scene->GetScrollLeftState(), QMSearch::kAtRest);
+    EXPECT_GT(count(arrowPixels(rightRest)), 100);
+    Tick(p, 1600);
+    ASSERT_FALSE(scene->GetHintSprite()) << "withdrawn";
+
+    // A single click on the right arrow moves the view a step, and again; the left button
+    // comes back as the view leaves the left end.
+    float before = SceneX();
+    for (int click = 0; click < 2; ++click) {
+      Click(p, (rightRest.left + rightRest.right) / 2, (rightRest.top + rightRest.bottom) / 2);
+      Tick(p, 1000);
+      EXPECT_LT(SceneX(), before - 80) << "click " << click;
+      EXPECT_GT(SceneX(), before - 400) << "click " << click;
+      EXPECT_EQ(SceneX(), KGetSpritePosition(scene->GetSceneSprite()).x);
+      EXPECT_EQ(scene->GetPanorama().direction, 0) << "the scrolling stops";
+      before = SceneX();
+    }
+    EXPECT_EQ(scene->GetScrollRightState(), QMSearch::kAtRest);
+    EXPECT_EQ(left->GetRect().left, leftRest.left);
+
+    // Hints that pan to the right end, then to the middle: the right button goes and comes
+    // back with the view.
+    Host()->DoLuaString("PostMessage(QMSearchHintMessage('anchor', 1844, 424))");
+    Tick(p, 1200);
+    EXPECT_FLOAT_EQ(SceneX(), -1600);
+    EXPECT_EQ(scene->GetScrollLeftState(), QMSearch::kHidden);
+    EXPECT_EQ(scene->GetScrollRightState(), QMSearch::kAtRest);
+    Tick(p, 1600);
+    Host()->DoLuaString("PostMessage(QMSearchHintMessage('bell', 1180, 300))");
+    Tick(p, 1200);
+    EXPECT_FLOAT_EQ(SceneX(), -800);
+    EXPECT_EQ(scene->GetScrollLeftState(), QMSearch::kAtRest);
+    EXPECT_EQ(right->GetRect().left, rightRest.left);
+    EXPECT_EQ(scene->GetScrollRightState(), QMSearch::kAtRest);
+    Tick(p, 1600);
+
+    // Held to the left end by the key; as the left button slides out, a hint pans back to the
+    // middle: the button turns and comes back.
+    for (int i = 0; i < 200 && SceneX() != 0; ++i) {
+      Send(p, kEventKeyDown, 0, 0, kLeftArrow);
+      Tick(p, 16);
+    }
+    Send(p, kEventKeyUp, 0, 0, kLeftArrow);
+    Tick(p, 32);
+    ASSERT_EQ(scene->GetScrollRightState(), QMSearch::kSlidingOut);
+    Host()->DoLuaString("PostMessage(QMSearchHintMessage('umbrella', 1484, 404))");
+    Tick(p, 1200);
+    EXPECT_FLOAT_EQ(SceneX(), -800);
+    EXPECT_EQ(scene->GetScrollRightState(), QMSearch::kAtRest);
+    EXPECT_EQ(left->GetRect().left, leftRest.left);
+    EXPECT_FALSE(Logged("rror")) << Log();
+  });
+}
+
 // The level closed while its centring move runs, or while the player holds an arrow key, takes
 // its moves, ticks and end callbacks with it; the game goes on at the menu.
 TEST_F(SearchSceneTest, LeavingTheLevelMidMoveOrMidScrollLeavesNothingRunning) {
@@ -503,28 +615,42 @@ TEST_F(OwnSceneTest, OverlappingObjectsResolveByNameAndFunctionsLeaveWithTheScen
 }
 
 // The scene's message table: the scroll buttons' press and release stop the scrolling but
-// are left to the buttons, holding a button scrolls, and ids it does not know are refused.
+// are left to the buttons, holding a button scrolls, and ids it does not know are refused. A
+// release soon after the press stops the scrolling once the push has lasted its minimum.
 TEST_F(OwnSceneTest, MessagesScrollStopAndAreAnsweredAsTheTableSays) {
   RunGame([&](TPlatform* p) {
     Build(p, "SearchWindow({ name = 'puzzleWindow', x = 0, y = 0, w = 800, h = 600 })");
     QMSearch* scene = Scene();
+    QMSearch::PanoramaScroller& pano = scene->GetPanorama();
     struct Case {
       int32_t id;
       const char* name;
       bool answer;
       int32_t direction;  // the panorama's direction afterwards
+      int32_t settled;    // and once a push has lasted its minimum
     };
     const Case cases[] = {
-        {kQMButtonPress, "scrollRight", true, 1}, {kButtonPress, "scrollRight", false, 0},
-        {kQMButtonPress, "scrollLeft", true, -1}, {kQMButtonRelease, "scrollLeft", false, 0},
-        {kQMButtonPress, "other", false, 0},      {kQMItemFound, "key", false, 0},
-        {kQMShowHint, "key", false, 0},           {kQMHideHint, "", false, 0},
-        {kQMRunLua, "gRan = 'yes'", true, 0},     {1008, "", false, 0},
+        {kQMButtonPress, "scrollRight", true, 1, 1},
+        {kButtonPress, "scrollRight", false, 1, 0},
+        {kQMButtonPress, "scrollLeft", true, -1, -1},
+        {kQMButtonRelease, "scrollLeft", false, -1, 0},
+        {kQMButtonPress, "other", false, 0, 0},
+        {kQMItemFound, "key", false, 0, 0},
+        {kQMShowHint, "key", false, 0, 0},
+        {kQMHideHint, "", false, 0, 0},
+        {kQMRunLua, "gRan = 'yes'", true, 0, 0},
+        {1008, "", false, 0, 0},
     };
     for (const Case& c : cases) {
       TMessage m(c.id, c.name);
       EXPECT_EQ(scene->OnMessage(&m), c.answer) << c.id << " " << c.name;
-      EXPECT_EQ(scene->GetPanorama().direction, c.direction) << c.id << " " << c.name;
+      EXPECT_EQ(pano.direction, c.direction) << c.id << " " << c.name;
+      if (c.settled == c.direction) continue;
+      for (int tick = 0; tick < QMSearch::PanoramaScroller::kMinimumPushTicks; ++tick) {
+        EXPECT_EQ(pano.direction, c.direction) << c.id << " " << c.name << " tick " << tick;
+        pano.Update();
+      }
+      EXPECT_EQ(pano.direction, c.settled) << c.id << " " << c.name;
     }
     EXPECT_EQ(Lua("gRan"), "yes");
     QMSearchHintMessage hint("key", 10, 20);
