@@ -482,10 +482,8 @@ void QMArcadeGame::TimerTick() {
     mTimeLeft -= 1.0f / 60.0f;
     mTimeDebt -= 1.0f;
   }
-  if (mTimeLeft < 0.0f) {
-    EndRun("arcadelose");
-    return;
-  }
+  // The end of the run writes the clock at 00:00 before the game-over screen takes the top.
+  if (mTimeLeft < 0.0f) EndRun("arcadelose");
   if (mWrongClickGrace > 0.0f) {
     mWrongClickGrace -= elapsed;
     if (mWrongClickGrace < 0.0f) PlayOnce(mBonusLossSound);
