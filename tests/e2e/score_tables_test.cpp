@@ -6,19 +6,21 @@
 // can hold.
 #include "e2e/PlayThrough.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "anim/KAnimProperties.h"
 #include "game/scenes/QMArcadeGame.h"
 #include "game/scenes/QMMagnifyGlass.h"
-#include "render/TSprite.h"
-#include "render/TTexture.h"
 #include "game/scenes/QMSearch.h"
 #include "game/shell/THiscore.h"
+#include "render/TSprite.h"
 #include "support/SampleHarbour.h"
+#include "window/TText.h"
 
 namespace {
 
@@ -277,8 +279,15 @@ TEST_F(ScoreTablesTest, TheNextArcadeSceneKeepsNothingOfTheLastAfterAQuickClearA
     ASSERT_TRUE(arcade->IsLevelDone()) << Log();
     const TPoint lastFind = arcade->GetLastPointer();
 
-    // Paused as the scene fades to black (fade state 0), resumed a second later.
-    ASSERT_TRUE(frames([&] { return arcade->GetFadeState() == 0; }, 400)) << Log();
+    // Paused as the scene fades to black (fade state 0), resumed a second later. The fade
+    // starts when the all-found sound ends, which the sound thread finds looking at the clock
+    // every 50 ms of real time: each frame gives it a moment, within a bound of many seconds.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (arcade->GetFadeState() != 0 && std::chrono::steady_clock::now() < deadline) {
+      Tick(p, 1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(arcade->GetFadeState(), 0) << Log();
     Tick(p, 5);
     ClickOn(p, "pause");
     ASSERT_TRUE(Until(p, [] { return Shown("resume"); })) << "the pause panel\n" << Log();

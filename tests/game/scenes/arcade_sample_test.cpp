@@ -388,6 +388,7 @@ TEST_F(ArcadeSampleTest, ThePointerIsTheArrowOverThePanelItsButtonsAndThePausePa
       EXPECT_EQ(cursor(), kArrowCursor) << "over " << name;
     }
     ASSERT_TRUE(Press("resume"));
+    EXPECT_EQ(cursor(), kCrosshairCursor) << "the crosshair under the still pointer at once";
     moveTo(scene);
     EXPECT_EQ(cursor(), kCrosshairCursor) << "the crosshair once the pause is over";
     // The pause button opens the panel under the arrow as well.
