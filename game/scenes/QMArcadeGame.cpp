@@ -219,7 +219,18 @@ void QMArcadeGame::Draw() {
 }
 
 bool QMArcadeGame::OnMouseMove(const TPoint& p) {
-  if (mSearchTool) {
+  TWindowManager* wm = TWindowManager::Instance();
+  // The glass holds the pointer as a hover window, so that it hears the pointer go onto a
+  // window over the scene (the panel's buttons) and a screen opening over the run. A window
+  // over the scene takes the pointer: the glass lets go of it and the arrow shows there.
+  if (!mSearchTool || IsCoveredAt(p)) {
+    if (wm && wm->IsHoverWindow(this)) wm->RemoveHoverWindow(this);
+    if (mSearchTool) {
+      mSearchTool->UpdateSearchCursor(TPoint(0, 0));
+      return false;
+    }
+  } else {
+    if (wm) wm->AddHoverWindow(this);
     mSearchTool->MoveTo(p);
     mSearchTool->UpdateSearchCursor(p);
   }
@@ -228,10 +239,39 @@ bool QMArcadeGame::OnMouseMove(const TPoint& p) {
 }
 
 bool QMArcadeGame::OnMouseLeave() {
+  if (TWindowManager* wm = TWindowManager::Instance()) wm->RemoveHoverWindow(this);
   // Only the magnifying glass changes the cursor: the point (0, 0) lies outside the play area.
   if (!mSearchTool) return false;
   mSearchTool->UpdateSearchCursor(TPoint(0, 0));
   return true;
+}
+
+void QMArcadeGame::OnFocus(TWindow*) {
+  // Back from a screen over the run (the pause panel), whose buttons had the pointer's moves:
+  // the glass and its crosshair are under the pointer at once, before it moves again.
+  TPoint at;
+  if (mSearchTool && GetStillPointer(at)) OnMouseMove(at);
+}
+
+bool QMArcadeGame::GetStillPointer(TPoint& at) const {
+  TWindowManager* wm = TWindowManager::Instance();
+  TPoint pointer;
+  if (!wm || !wm->GetLastPointer(pointer) || wm->GetTopModal() != GetModalParent()) return false;
+  TRect area;
+  GetScreenRect(area);
+  if (!area.Contains(pointer)) return false;
+  at = TPoint(pointer.x - area.left, pointer.y - area.top);
+  return true;
+}
+
+bool QMArcadeGame::IsCoveredAt(const TPoint& p) {
+  TWindow* parent = GetParent();
+  if (!parent) return false;
+  const TRect& r = GetRect();
+  TWindow* at = parent->FindChildAtPoint(TPoint(p.x + r.left, p.y + r.top), -1);
+  for (TWindow* w = at; w; w = w->GetParent())
+    if (w == this) return false;
+  return at != nullptr && at != parent;
 }
 
 void QMArcadeGame::OnSoundEnd(boost::shared_ptr<TSoundInstance>, boost::shared_ptr<TSound>) {
@@ -258,6 +298,8 @@ void QMArcadeGame::ClearSearchTool() {
     mSearchTool.reset();
     mToolActive = false;
   }
+  // Without the glass the pointer goes to whichever window stands under it again.
+  if (TWindowManager* wm = TWindowManager::Instance()) wm->RemoveHoverWindow(this);
   if (mTextureRefresher) {
     if (TPlatform* platform = TPlatform::Instance())
       platform->RemoveIdleTask(mTextureRefresher.get());
@@ -323,6 +365,10 @@ void QMArcadeGame::EndRun(const char* outcome) {
     game->SetLastArcadeLevel(mLevel);
   }
   EngineLog("Arcade: the run ends (%s) at level %d with %d points", outcome, mLevel, mScore);
+  // The run's panel stays in sight under the game-over screen, which takes the top: its clock
+  // and score are written while they can still be found there, as the run ends with them.
+  ShowClock();
+  ShowScore();
   if (TWindowManager* wm = TWindowManager::Instance()) {
     auto modal = std::make_unique<TModalWindow>();
     TWindow* screen = modal.get();
@@ -339,6 +385,19 @@ void QMArcadeGame::EndRun(const char* outcome) {
   }
 }
 
+void QMArcadeGame::DropSceneAnimations() {
+  // A find's list entry flashes for seconds before it is struck out, and its found picture and
+  // a hint fade for as long: the next level may start sooner, and none of them may land on its
+  // list entries or stay over its scene.
+  mRunner.CancelAll();
+  if (mHintSprite && mHintLayer) mHintLayer->RemoveChild(mHintSprite);
+  mHintSprite.reset();
+  std::vector<str> found;
+  for (const auto& [name, sprite] : mItemLayer->GetSpriteMap()) found.push_back(name);
+  for (const str& name : found) mItemLayer->RemoveSpriteByName(name);
+  mItemLayer->RemoveAllChildren();
+}
+
 void QMArcadeGame::ClearSlots() {
   for (int slot = 1; slot <= kSlots; ++slot) {
     mEntryLabels[slot - 1] = str();
@@ -351,13 +410,12 @@ void QMArcadeGame::ClearSlots() {
 }
 
 void QMArcadeGame::StartLevel() {
+  DropSceneAnimations();
   NewLevelStep();
   // A level may fill fewer slots than the last one: nothing of that one's list may stay in the
   // others, to be shown, saved and read back as a live entry.
   ClearSlots();
-  mItemLayer->RemoveAllChildren();
   if (mSceneSprite) mSceneSprite->RemoveAllChildren();
-  if (mHintSprite) mHintSprite->RemoveAllChildren();
 
   if (mLevel == 1) {
     mTimeLeft = kLevelOneMinutes;
@@ -424,6 +482,7 @@ void QMArcadeGame::TimerTick() {
     mTimeLeft -= 1.0f / 60.0f;
     mTimeDebt -= 1.0f;
   }
+  // The end of the run writes the clock at 00:00 before the game-over screen takes the top.
   if (mTimeLeft < 0.0f) EndRun("arcadelose");
   if (mWrongClickGrace > 0.0f) {
     mWrongClickGrace -= elapsed;
@@ -438,6 +497,10 @@ void QMArcadeGame::TimerTick() {
       if (mHintsLeft < kMaxHints) mHintRecharge += 40.0f;
     }
   }
+  ShowClock();
+}
+
+void QMArcadeGame::ShowClock() {
   // Bounded before the casts, which are undefined for values an int cannot hold.
   const double shown = std::isfinite(mTimeLeft) && mTimeLeft > 0.0f ? mTimeLeft : 0.0;
   double whole = 0.0;
@@ -462,9 +525,7 @@ bool QMArcadeGame::Animate() {
     mScore = AddPoints(mScore, mPendingScore);
     mPendingScore = 0;
   }
-  char shownScore[16];
-  std::snprintf(shownScore, sizeof shownScore, "%.6d", mScore);
-  mScoreShown.Show(FindText(mScoreName), shownScore);
+  ShowScore();
 
   if (mFadeCountdown > 0.0f) {
     mFadeCountdown -= 1.0f;
@@ -493,6 +554,12 @@ bool QMArcadeGame::Animate() {
   }
   if (TWindowManager* wm = TWindowManager::Instance()) wm->Invalidate();
   return true;
+}
+
+void QMArcadeGame::ShowScore() {
+  char shownScore[16];
+  std::snprintf(shownScore, sizeof shownScore, "%.6d", mScore);
+  mScoreShown.Show(FindText(mScoreName), shownScore);
 }
 
 QMArcadeGame::RealDraws::RealDraws(const QMArcadeGame& game) : mGame(game) {

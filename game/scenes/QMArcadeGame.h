@@ -83,6 +83,7 @@ public:
   bool OnMouseMove(const TPoint& p) override;
   bool OnMouseLeave() override;
   bool OnKeyDown(unsigned char key, int modifiers) override;
+  void OnFocus(TWindow* previous) override;
   // The all-found sound has ended: the fade to black that leads to the next level begins.
   void OnSoundEnd(boost::shared_ptr<TSoundInstance> instance,
                   boost::shared_ptr<TSound> queued) override;
@@ -111,8 +112,8 @@ public:
   void GotoLevelScene(int level);
   // "_" and the text after the last "/", without its first "?slow".
   static str SceneKeyOf(const str& image);
-  // Hands the glass every item still drawn in the scene, composes them and moves the glass to
-  // the last pointer.
+  // Hands the glass every item still drawn in the scene, composes them and moves the glass under
+  // the pointer (where it was last seen over the scene while it is elsewhere).
   void RefreshMagnifier();
 
   // Item choice and placement.
@@ -202,6 +203,17 @@ private:
   void SettleFoundEntry(TText* text, const str& label);
   void FlashLabel(TText* text, const TColor& colour, const TColor* endColour, const str& notify);
   void ArmFrameStep();
+  // Cancels what still plays of the last scene: flashes and strike-outs of its list entries,
+  // its found pictures and a hint.
+  void DropSceneAnimations();
+  // Writes the clock's minutes and seconds left and the score into the run's panel.
+  void ShowClock();
+  void ShowScore();
+  // Whether another window of the screen (the panel below the scene) stands over the point.
+  bool IsCoveredAt(const TPoint& p);
+  // The pointer over this window, in its coordinates, while its screen is the top one; false
+  // when the pointer is elsewhere or has not been seen.
+  bool GetStillPointer(TPoint& at) const;
   TText* FindText(const str& name) const;
   boost::shared_ptr<TTexture> GetAssetTexture(const str& name);
   // A generator for one choice; its draws come from the real source when one is set.

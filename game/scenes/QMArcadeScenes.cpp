@@ -351,8 +351,16 @@ void QMArcadeGame::RefreshMagnifier() {
     }
   }
   compositor->Compose();
-  if (mLastPointer == TPoint(-1, -1)) mLastPointer = kFirstGlassPoint;
-  mSearchTool->MoveTo(mLastPointer);
+  // The glass stands under the pointer where it is now, with its crosshair: a screen over the
+  // run (the pause panel opened as the last scene faded) had the pointer's moves, and the last
+  // one seen here may be where the last scene's last find was.
+  TPoint pointer;
+  if (GetStillPointer(pointer) && !IsCoveredAt(pointer)) {
+    OnMouseMove(pointer);
+  } else {
+    if (mLastPointer == TPoint(-1, -1)) mLastPointer = kFirstGlassPoint;
+    mSearchTool->MoveTo(mLastPointer);
+  }
   if (TWindowManager* wm = TWindowManager::Instance()) wm->Invalidate();
 }
 

@@ -6,16 +6,21 @@
 // can hold.
 #include "e2e/PlayThrough.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "anim/KAnimProperties.h"
 #include "game/scenes/QMArcadeGame.h"
+#include "game/scenes/QMMagnifyGlass.h"
 #include "game/scenes/QMSearch.h"
 #include "game/shell/THiscore.h"
+#include "render/TSprite.h"
 #include "support/SampleHarbour.h"
+#include "window/TText.h"
 
 namespace {
 
@@ -244,6 +249,80 @@ TEST_F(ScoreTablesTest, ARunSavedAsItsLastLevelWasClearedResumesToItsWin) {
     EXPECT_EQ(arcade->GetScore(), score);
     EXPECT_EQ(ScoreOf(game, kArcade, "Robin"), score);
     EXPECT_FALSE(Logged("no level of the run")) << Log();
+  });
+}
+
+// A find's list entry flashes for three seconds before it is struck out; a level cleared
+// quickly starts the next one sooner. The pause button pressed as the cleared scene fades to
+// black has the pointer's moves until Resume. The next scene, the magnifier scene, starts with
+// nothing of the last: every list entry to find and un-struck, no found picture of the last
+// scene, and the glass with its crosshair under the pointer that pressed Resume rather than where
+// the last scene's last find was.
+TEST_F(ScoreTablesTest, TheNextArcadeSceneKeepsNothingOfTheLastAfterAQuickClearAndAPause) {
+  Play([&](TPlatform* p, QMGameManager& game) {
+    FirstPlayer(p, game, "Robin");
+    QMArcadeGame* arcade = OpenArcade(p);
+    ASSERT_NE(arcade, nullptr) << Log();
+    // Frames of 16 ms: the fades step once a frame.
+    auto frames = [p](const std::function<bool()>& done, int most) {
+      for (int i = 0; i < most && !done(); ++i) Tick(p, 1);
+      return done();
+    };
+    for (int i = 0; i < 40 && !arcade->IsLevelDone(); ++i) {
+      for (const QMArcadeGame::ItemPtr& item : *arcade->GetCurrentItems()) {
+        if (item->state != kArcadeItemInList || item->RectUnset() || item->RectMissing()) continue;
+        Click(p, (item->left + item->right) / 2, (item->top + item->bottom) / 2);
+        Tick(p, 4);
+        break;
+      }
+    }
+    ASSERT_TRUE(arcade->IsLevelDone()) << Log();
+    const TPoint lastFind = arcade->GetLastPointer();
+
+    // Paused as the scene fades to black (fade state 0), resumed a second later. The fade
+    // starts when the all-found sound ends, which the sound thread finds looking at the clock
+    // every 50 ms of real time: each frame gives it a moment, within a bound of many seconds.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (arcade->GetFadeState() != 0 && std::chrono::steady_clock::now() < deadline) {
+      Tick(p, 1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(arcade->GetFadeState(), 0) << Log();
+    Tick(p, 5);
+    ClickOn(p, "pause");
+    ASSERT_TRUE(Until(p, [] { return Shown("resume"); })) << "the pause panel\n" << Log();
+    Watch(p, 1000);
+    const TPoint resume = Centre("resume");
+    ASSERT_NE(resume, lastFind);
+    ClickOn(p, "resume");
+    ASSERT_TRUE(frames(
+        [&] {
+          return arcade->GetLevel() == 2 && !arcade->IsLevelDone() && arcade->GetFadeState() == 3;
+        },
+        600))
+        << Log();
+    // Past the three seconds of every flash the last scene's finds began.
+    Watch(p, 3500);
+
+    ASSERT_STREQ(arcade->GetCurrentScene().CStr(), "_2_1_gameback");
+    EXPECT_EQ(arcade->GetItemsLeft(), 12);
+    for (int slot = 1; slot <= QMArcadeGame::kSlots; ++slot) {
+      const std::string name = "SearchItem" + std::to_string(slot);
+      auto* text = Find<TText>(name.c_str());
+      ASSERT_NE(text, nullptr) << name;
+      EXPECT_TRUE(text->GetChildren().empty())
+          << name << " " << text->GetText().CStr() << " is struck out";
+      EXPECT_EQ(std::string(arcade->GetEntryLabel(slot - 1).CStr()).find('~'), std::string::npos)
+          << name;
+    }
+    EXPECT_TRUE(arcade->GetItemLayer().GetChildren().empty()) << "a found picture stays";
+    auto* glass = dynamic_cast<QMMagnifyGlass*>(arcade->GetSearchTool());
+    ASSERT_NE(glass, nullptr) << "the magnifier scene's glass";
+    const TMat3& at = glass->GetLensSprite()->GetDrawState().transform;
+    EXPECT_EQ(TPoint(static_cast<int>(at.m[2].x), static_cast<int>(at.m[2].y)), resume)
+        << "the glass stands under the pointer, not at the last find " << lastFind.x << ","
+        << lastFind.y;
+    EXPECT_FALSE(glass->IsNormalCursor()) << "the crosshair over the scene";
   });
 }
 

@@ -15,6 +15,7 @@
 #include "game/scenes/QMArcadeGame.h"
 #include "game/scenes/QMMagnifyGlass.h"
 #include "game/scenes/SceneCompositor.h"
+#include "game/shell/ScriptUtilities.h"
 #include "render/TSprite.h"
 #include "render/TTexture.h"
 #include "support/GameFixture.h"
@@ -77,6 +78,13 @@ protected:
   void Damage(const std::string& asset) {
     std::ofstream(mWork + "/assets/" + asset, std::ios::binary | std::ios::trunc)
         << "not a picture";
+  }
+  static TPoint Centre(const char* name) {
+    TWindow* w = Find(name);
+    EXPECT_NE(w, nullptr) << name;
+    TRect r;
+    if (w) w->GetScreenRect(r);
+    return TPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
   }
   static std::string TextOf(const char* name) {
     TText* t = TText::Cast(Find(name));
@@ -336,6 +344,113 @@ TEST_F(ArcadeSampleTest, DamagedMagnifierAndCloudPicturesLeaveALogLineAndTheRunG
           "the magnifier scene gameobjects/2_1_gameback?slow could not be loaded"})
       EXPECT_NE(log.find(line), std::string::npos) << line;
   });
+}
+
+// On a magnifier scene the pointer is the crosshair over the play area only: over the list
+// below it, the clock, the panel's buttons and the pause panel over the run it is the arrow,
+// and it is the crosshair again once the pointer is back over the scene.
+TEST_F(ArcadeSampleTest, ThePointerIsTheArrowOverThePanelItsButtonsAndThePausePanel) {
+  RunGame([&](TPlatform* p, QMGameManager& game) {
+    QMArcadeGame* g = OpenLevel(game, 2);
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(g->GetSearchTool(), nullptr) << "a magnifier scene";
+    auto cursor = [p] {
+      const char* name = p->GetData()->mCursorName;
+      return std::string(name ? name : "<none>");
+    };
+    // Two moves a pixel apart, as a hand never holds still: a window the pointer leaves
+    // hears the first.
+    auto moveTo = [](const TPoint& at) {
+      Wm()->HandleEvent(MakeEvent(kEventMouseMove, at.x - 1, at.y));
+      Frames(16);
+      Wm()->HandleEvent(MakeEvent(kEventMouseMove, at.x, at.y));
+      Frames(16);
+    };
+    const TPoint scene(300, 260);
+    moveTo(scene);
+    ASSERT_EQ(cursor(), kCrosshairCursor) << "the crosshair over the scene";
+    for (const char* name :
+         {"SearchItem1", "SearchItem6", "SearchItem12", "arcadetimer", "hint", "pause"}) {
+      moveTo(Centre(name));
+      EXPECT_EQ(cursor(), kArrowCursor) << "over " << name;
+      moveTo(scene);
+      EXPECT_EQ(cursor(), kCrosshairCursor) << "back over the scene from " << name;
+    }
+
+    // Escape with the pointer over the scene: the pause panel's buttons show the arrow.
+    Wm()->HandleEvent(MakeEvent(kEventKeyDown, 0, 0, 27));
+    Wm()->HandleEvent(MakeEvent(kEventChar, 0, 0, 27));
+    Frames(32);
+    ASSERT_NE(Find("resume"), nullptr) << "the pause panel is open";
+    EXPECT_EQ(cursor(), kArrowCursor) << "the panel opens under the arrow";
+    for (const char* name : {"resume", "savequit"}) {
+      moveTo(Centre(name));
+      EXPECT_EQ(cursor(), kArrowCursor) << "over " << name;
+    }
+    ASSERT_TRUE(Press("resume"));
+    EXPECT_EQ(cursor(), kCrosshairCursor) << "the crosshair under the still pointer at once";
+    moveTo(scene);
+    EXPECT_EQ(cursor(), kCrosshairCursor) << "the crosshair once the pause is over";
+    // The pause button opens the panel under the arrow as well.
+    moveTo(Centre("pause"));
+    Wm()->HandleEvent(MakeEvent(kEventLeftDown, Centre("pause").x, Centre("pause").y));
+    Wm()->HandleEvent(MakeEvent(kEventLeftUp, Centre("pause").x, Centre("pause").y));
+    Frames(32);
+    ASSERT_NE(Find("resume"), nullptr) << "the pause panel is open";
+    moveTo(Centre("resume"));
+    EXPECT_EQ(cursor(), kArrowCursor) << "over resume";
+  });
+}
+
+// The clock drained past its end at once, by a wrong click inside the half second after a
+// wrong click or a hint, which takes half a minute: the run ends for time with the run's
+// clock at 00:00 under the game-over screen, not at the seconds it showed before.
+TEST_F(ArcadeSampleTest, TheClockShowsNoTimeLeftWhenTheRunEndsForTime) {
+  struct Case {
+    const char* name;
+    bool hintFirst;
+  };
+  for (const Case& c : {Case{"two wrong clicks", false}, Case{"a hint and a wrong click", true}}) {
+    SCOPED_TRACE(c.name);
+    RunGame([&](TPlatform*, QMGameManager& game) {
+      QMArcadeGame* g = OpenLevel(game, 1);
+      ASSERT_NE(g, nullptr);
+      // A point of the scene no item covers.
+      TPoint bare(-1, -1);
+      for (int y = 20; y < 500 && bare.x < 0; y += 20)
+        for (int x = 20; x < 780 && bare.x < 0; x += 20) {
+          bool onItem = false;
+          for (const QMArcadeGame::ItemPtr& item : *g->GetCurrentItems())
+            onItem |= item->left <= x && x < item->right && item->top <= y && y < item->bottom;
+          if (!onItem) bare = TPoint(x, y);
+        }
+      ASSERT_GE(bare.x, 0);
+      g->SetTimeLeft(2.5f / 60.0f);
+      g->SetHintsLeft(1);
+      Frames(64);
+      ASSERT_EQ(TextOf("arcadetimer"), "00:02");
+      if (c.hintFirst) {
+        ASSERT_TRUE(Press("hint"));
+      } else {
+        Wm()->HandleEvent(MakeEvent(kEventLeftDown, bare.x, bare.y));
+        Wm()->HandleEvent(MakeEvent(kEventLeftUp, bare.x, bare.y));
+        Frames(32);
+      }
+      ASSERT_FALSE(g->IsRunOver());
+      EXPECT_EQ(TextOf("arcadetimer"), "00:02") << "the first costs time once its grace is over";
+      Wm()->HandleEvent(MakeEvent(kEventLeftDown, bare.x, bare.y));
+      Wm()->HandleEvent(MakeEvent(kEventLeftUp, bare.x, bare.y));
+      Frames(32);
+      ASSERT_TRUE(g->IsRunOver());
+      ASSERT_NE(Find("gameoverwin"), nullptr) << "the game-over screen";
+      EXPECT_EQ(TextOf("highscoretext"), "Time is up");
+      TModalWindow* run = g->GetModalParent();
+      ASSERT_NE(run, nullptr);
+      TText* clock = TText::Cast(run->FindChild("arcadetimer", -1));
+      ASSERT_NE(clock, nullptr);
+      EXPECT_STREQ(clock->GetText().CStr(), "00:00");
+    });
+  }
 }
 
 }  // namespace
