@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <set>
 #include <string>
 
@@ -383,13 +382,12 @@ void TPrefs::Load() {
 bool TPrefs::SpareModifiedAfterFile() const {
   const str file = ResolveFilePath(mFileName, false);
   const str spare = ResolveFilePath(mFileName + ".tmp", false);
-  std::error_code error;
-  const auto fileTime = std::filesystem::last_write_time(file.CStr(), error);
-  if (error) return false;
-  const auto spareTime = std::filesystem::last_write_time(spare.CStr(), error);
+  int64_t fileTime = 0, spareTime = 0;
   // Within one tick of the file system's clock the temporary file, written from what was read,
   // came after the file.
-  return !error && spareTime >= fileTime;
+  return platform::os::LastWriteTime(std::string(file.CStr(), file.Length()), fileTime) &&
+         platform::os::LastWriteTime(std::string(spare.CStr(), spare.Length()), spareTime) &&
+         spareTime >= fileTime;
 }
 
 bool TPrefs::ReadSavedBeside(const std::vector<uint8_t>& file, str& fingerprint) {
