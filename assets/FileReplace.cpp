@@ -3,9 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "assets/FileLayer.h"
@@ -141,8 +139,7 @@ bool ReplaceFileWhole(const str& name, const void* bytes, size_t size, bool keep
     // The damaged file may hold what nothing else does: without a copy it stays under its
     // name, and the new content only in the temporary file. One that is gone (moved away
     // since it was read) has nothing left to keep.
-    std::error_code missing;
-    if (kept.IsEmpty() && (std::filesystem::exists(to, missing) || missing)) {
+    if (kept.IsEmpty() && platform::os::PathTaken(to)) {
       EngineLog(
           "%s could not be kept aside (%d copies of it exist, or no copy could be made); "
           "it is not replaced, and the new content is only in %s",

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <set>
 #include <string>
 
@@ -281,6 +280,7 @@ void TPrefs::Load() {
   mSpareDamaged = false;
   mSpareHoldsLatest = false;
   mSpareKeep = false;
+  mSpareHoldsDamage = false;
   str installText;
   bool installFileExists = ReadInstallFile(installText);
   bool adoptLeadingKey = installFileExists && installText.IsEmpty();
@@ -350,10 +350,18 @@ void TPrefs::Load() {
     const bool spareWhole = named || FramedToItsEnd(spare);
     if (!whole && mDamaged) {
       const bool newer = named ? savedBeside == Fingerprint(bytes) : SpareModifiedAfterFile();
-      if (newer && readAfresh(spare, spareName)) {
-        EngineLog("TPrefs: the damaged %s was not replaced; the complete %s saved since is used",
-                  mFileName.CStr(), spareName.CStr());
+      // A damaged byte in it costs only its own record, as in the file: what is intact of the
+      // saves since is read, unless none of it is.
+      const bool spareIntact = newer && spareWhole && readAfresh(spare, spareName);
+      const bool spareRead =
+          spareIntact || (newer && spareWhole &&
+                          std::any_of(mStore.begin(), mStore.end(),
+                                      [](const auto& section) { return !section.second.empty(); }));
+      if (spareRead) {
+        EngineLog("TPrefs: the damaged %s was not replaced; the %s %s saved since is used",
+                  mFileName.CStr(), spareIntact ? "complete" : "damaged", spareName.CStr());
         mSpareHoldsLatest = true;
+        mSpareHoldsDamage = !spareIntact;
       } else {
         if (newer) readAfresh(bytes, mFileName);
         mSpareKeep = spareWhole;
@@ -374,13 +382,12 @@ void TPrefs::Load() {
 bool TPrefs::SpareModifiedAfterFile() const {
   const str file = ResolveFilePath(mFileName, false);
   const str spare = ResolveFilePath(mFileName + ".tmp", false);
-  std::error_code error;
-  const auto fileTime = std::filesystem::last_write_time(file.CStr(), error);
-  if (error) return false;
-  const auto spareTime = std::filesystem::last_write_time(spare.CStr(), error);
+  int64_t fileTime = 0, spareTime = 0;
   // Within one tick of the file system's clock the temporary file, written from what was read,
   // came after the file.
-  return !error && spareTime >= fileTime;
+  return platform::os::LastWriteTime(std::string(file.CStr(), file.Length()), fileTime) &&
+         platform::os::LastWriteTime(std::string(spare.CStr(), spare.Length()), spareTime) &&
+         spareTime >= fileTime;
 }
 
 bool TPrefs::ReadSavedBeside(const std::vector<uint8_t>& file, str& fingerprint) {
@@ -899,7 +906,21 @@ bool TPrefs::Save() {
                   mFileName.CStr());
         return false;
       }
-      mDamaged = false;
+      // A damaged one is kept aside below as a damaged file is.
+      mDamaged = mSpareHoldsDamage;
+    }
+    if (!nameFree && mSpareHoldsDamage) {
+      // It is replaced whole below: what could not be read of it is kept first.
+      const str keptSpare = KeepFileAside(spare, target);
+      if (keptSpare.IsEmpty()) {
+        EngineLog(
+            "TPrefs: the damaged %s could not be kept aside; nothing is saved until kept copies "
+            "of %s are moved away",
+            spareName.CStr(), mFileName.CStr());
+        return false;
+      }
+      EngineLog("TPrefs: the damaged %s is kept as %s", spareName.CStr(), keptSpare.CStr());
+      mSpareHoldsDamage = false;
     }
     if (!nameFree) {
       AppendSavedBeside(bytes);
@@ -915,6 +936,7 @@ bool TPrefs::Save() {
       return false;
     }
     mSpareHoldsLatest = false;
+    mSpareHoldsDamage = false;
   }
   // What could not be read of a damaged file is not thrown away: it stays beside the new one.
   const bool keepAside = mDamaged && platform::os::CanRead(to);

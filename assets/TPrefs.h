@@ -115,6 +115,8 @@ private:
   // "prefs.dat.tmp" holds the latest content, and no other file does: it was read in place of the
   // file, or a save left it beside a damaged file no copy of which could be kept.
   bool mSpareHoldsLatest = false;
+  // That "prefs.dat.tmp" is itself damaged: it is kept aside before it is replaced.
+  bool mSpareHoldsDamage = false;
   // A whole "prefs.dat.tmp" was not read, and may hold saves the file read does not: it is kept
   // aside before a save writes that name.
   bool mSpareKeep = false;

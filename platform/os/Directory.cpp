@@ -62,12 +62,16 @@ bool LinkFile(const std::string& existing, const std::string& to) {
   return !existing.empty() && !to.empty() && link(existing.c_str(), to.c_str()) == 0;
 }
 
-bool LastChangeTime(const std::string& path, int64_t& nanoseconds) {
+bool LastWriteTime(const std::string& path, int64_t& nanoseconds) {
   struct stat info {};
   if (path.empty() || stat(path.c_str(), &info) != 0) return false;
-  auto ns = [](const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; };
-  nanoseconds = std::max(ns(info.st_mtim), ns(info.st_ctim));
+  nanoseconds = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
   return true;
+}
+
+bool PathTaken(const std::string& path) {
+  struct stat info {};
+  return !path.empty() && (stat(path.c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR));
 }
 
 namespace {

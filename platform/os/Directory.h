@@ -32,9 +32,11 @@ bool RenameFile(const std::string& from, const std::string& to);
 // A second name for an existing file; fails when the new name is taken or the file system
 // has no links.
 bool LinkFile(const std::string& existing, const std::string& to);
-// The last time the file's bytes or its names changed (a write, a rename, a link), in
-// nanoseconds of the system clock; false when the file cannot be looked at.
-bool LastChangeTime(const std::string& path, int64_t& nanoseconds);
+// The last time the file's bytes were written, in nanoseconds of the system clock (a link, a
+// rename or new permission bits keep it); false when the file cannot be looked at.
+bool LastWriteTime(const std::string& path, int64_t& nanoseconds);
+// Whether something is there under the path; true also when the system cannot tell.
+bool PathTaken(const std::string& path);
 // Waits until the file's content, or a folder's entries (renames into it), are on the disk.
 bool FlushFile(const std::string& path);
 bool FlushFolder(const std::string& path);

@@ -1406,3 +1406,81 @@ TEST_F(PrefsTest, TheInstallKeyIsTheInstallFilesFirstLine) {
     EXPECT_STREQ(prefs.GetString("name", "", 0).CStr(), "Ann");
   }
 }
+
+// Beside a damaged file no copy of which can be kept, a damaged byte in the temporary file that
+// holds the saves since costs only its own record: the players made meanwhile are still read,
+// and neither file is written over before it is kept.
+TEST_F(PrefsTest, ADamagedByteInTheSavesBesideAnUnkeptDamagedFileCostsOnlyItsRecord) {
+  const fs::path folder = mRoot / "user";
+  const fs::path spare = folder / "prefs.dat.tmp";
+  struct Case {
+    const char* what;
+    std::string key, value;  // the record hit, by its plain key and value
+  };
+  const Case cases[] = {
+      {"the record naming the damaged file", "savedbeside", ""},
+      {"a player's name", "name", "Bob"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+      fs::remove(entry.path());
+    ClearFileIndex();
+    PlayersFile f = FourPlayers();
+    Bytes damaged = f.bytes;
+    damaged[f.pairs[10].end - 1] ^= 0xFF;  // Di's name
+    WritePrefs(damaged);
+    FillKeptCopies();
+    {
+      TPrefs prefs(true);
+      prefs.SetString("name", "Eve", 4);  // a player made meanwhile
+      prefs.SetString("volume", "91", 0);
+      EXPECT_FALSE(prefs.Save());
+    }
+    std::ifstream in(spare, std::ios::binary);
+    Bytes saves(std::istreambuf_iterator<char>(in), {});
+    in.close();
+    size_t hit = 0;
+    size_t at = 0;
+    for (const Chunk& chunk : ParseChunks(saves)) {
+      const std::string plain(chunk.payload.begin(), chunk.payload.end());
+      if (chunk.tag == "KVPR" && plain.find(c.key) != std::string::npos &&
+          plain.find(c.value) != std::string::npos)
+        hit = at + 8;  // the first block: the key's length
+      at += 8 + chunk.length;
+    }
+    ASSERT_NE(hit, 0u);
+    saves[hit] ^= 0xFF;
+    std::ofstream(spare, std::ios::binary)
+        .write(reinterpret_cast<const char*>(saves.data()), std::streamsize(saves.size()));
+    {
+      TPrefs prefs(true);
+      EXPECT_EQ(prefs.GetUserCount(), 5);
+      EXPECT_STREQ(prefs.GetString("name", "", 4).CStr(), "Eve");
+      EXPECT_STREQ(prefs.GetString("volume", "", 0).CStr(), "91");
+      prefs.Save();
+    }
+    for (int n = 1; n <= 9; ++n) fs::remove(KeptCopy(n));  // as the log says
+    {
+      TPrefs prefs(true);
+      EXPECT_STREQ(prefs.GetString("name", "", 4).CStr(), "Eve");
+      EXPECT_STREQ(prefs.GetString("volume", "", 0).CStr(), "91");
+      EXPECT_TRUE(prefs.Save());
+    }
+    TPrefs after(false);
+    EXPECT_EQ(after.GetUserCount(), 5);
+    EXPECT_STREQ(after.GetString("name", "", 4).CStr(), "Eve");
+    EXPECT_STREQ(after.GetString("volume", "", 0).CStr(), "91");
+    EXPECT_STREQ(after.GetString("volume", "", 2).CStr(), "20");
+    // Both damaged files are kept.
+    bool keptFile = false, keptSaves = false;
+    for (int n = 1; n <= 9; ++n) {
+      std::ifstream copy(KeptCopy(n), std::ios::binary);
+      const Bytes kept(std::istreambuf_iterator<char>(copy), {});
+      keptFile = keptFile || kept == damaged;
+      keptSaves = keptSaves || kept == saves;
+    }
+    EXPECT_TRUE(keptFile);
+    EXPECT_TRUE(keptSaves);
+  }
+}
