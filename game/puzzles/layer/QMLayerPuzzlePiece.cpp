@@ -137,13 +137,8 @@ bool QMLayerPuzzlePiece::OnMouseMove(const TPoint& point) {
   mMoved = true;
   if (!mDragging) return false;
   // The release may have gone to a window the pointer stood on (a button) and never reached
-  // this piece: the picture follows the pointer only while the button is held, and lies where
-  // the pointer let it go.
-  TWindowManager* wm = TWindowManager::Instance();
-  if (wm && !wm->IsLeftButtonHeld()) {
-    Drop();
-    return false;
-  }
+  // this piece: the picture follows the pointer only while the button is held.
+  if (DropIfReleased()) return false;
   // A drag under way when its round was won holds the photo where it won.
   if (RoundOver()) return true;
   if (LayerSnapPoint == TPoint(0, 0)) {
@@ -182,6 +177,13 @@ bool QMLayerPuzzlePiece::OnMouseUp(const TPoint&) {
     answer = true;
   }
   if (!mDragging) return answer;
+  Drop();
+  return true;
+}
+
+bool QMLayerPuzzlePiece::DropIfReleased() {
+  TWindowManager* wm = TWindowManager::Instance();
+  if (!mDragging || !wm || wm->IsLeftButtonHeld()) return false;
   Drop();
   return true;
 }

@@ -74,6 +74,9 @@ public:
   bool IsSelected() const { return mSelected; }
   void SetSelected(bool selected) { mSelected = selected; }
   bool IsDragging() const { return mDragging; }
+  // Ends a drag whose release went to another window (a button, or outside the game's window):
+  // the picture lies where the pointer let it go. False while the button is still held.
+  bool DropIfReleased();
   bool IsInStack() const { return mInStack; }
   void SetHintPlaced(bool placed) { mHintPlaced = placed; }
   const std::list<int>& GetCoveredCells() const { return mCoveredCells; }

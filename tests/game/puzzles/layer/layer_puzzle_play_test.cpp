@@ -544,3 +544,45 @@ TEST_F(LayerPuzzlePlayTest, NeitherRoundsEndCardCoversAButtonOfThePuzzle) {
 }
 
 }  // namespace
+
+namespace {
+
+// A photo let go over a button is settled at the next tick: a click on Leave finds it where it
+// was let go, kept for the next visit, its drop counted; a press on Hint that slides off onto
+// the table does not take the photo up again.
+TEST_F(LayerPuzzlePlayTest, APhotoLetGoOverAButtonIsSettledBeforeThatButtonIsPressed) {
+  Play([&](TPlatform* p, QMGameManager&) {
+    Open(p);
+    ASSERT_NE(Puzzle(), nullptr);
+    Drag(p, {100, 100}, kLeave);
+    Tick(p, 16);
+    const TPoint left = PieceOf(Puzzle(), "sun_meadow")->GetPicturePosition();
+    EXPECT_NE(left, TPoint(60, 60)) << "the sun was dragged";
+    Click(p, kLeave);
+    Tick(p, 300);
+    ASSERT_EQ(Puzzle(), nullptr) << "the puzzle was left";
+    EXPECT_EQ(CountKey("IncorrectPhotoPlacements"), 1u) << "the drop is counted";
+    Open(p);
+    QMLayerPuzzleWindow* w = Puzzle();
+    ASSERT_NE(w, nullptr);
+    QMLayerPuzzlePiece* sun = PieceOf(w, "sun_meadow");
+    EXPECT_EQ(sun->GetPicturePosition(), left) << "the sun lies where it was let go";
+
+    TRect hint;
+    w->GetParent()->FindChild("layerhint", -1)->GetScreenRect(hint);
+    const TPoint overHint((hint.left + hint.right) / 2, (hint.top + hint.bottom) / 2);
+    const TPoint at = sun->GetPicturePosition(), grab(at.x + 40, at.y + 40);
+    Drag(p, grab, overHint);
+    Tick(p, 16);
+    EXPECT_FALSE(sun->IsDragging());
+    const TPoint there = sun->GetPicturePosition();
+    Send(p, kEventLeftDown, overHint.x, overHint.y);
+    for (const TPoint at : {TPoint(300, 300), TPoint(310, 300), TPoint(200, 200)})
+      Send(p, kEventMouseMove, at.x, at.y);
+    Send(p, kEventLeftUp, 200, 200);
+    EXPECT_EQ(sun->GetPicturePosition(), there) << "the sun follows a press on Hint";
+    EXPECT_FALSE(w->IsHintActive());
+  });
+}
+
+}  // namespace
