@@ -66,17 +66,17 @@ str EncipherText(StringCipher& cipher, const str& document) {
 
 const char* NullWhenEmpty(const str& s) { return s.IsEmpty() ? nullptr : s.CStr(); }
 
-// At most this many bytes of a reply go into the log.
+// At most this many bytes of a reply, or of a text the server sent, go into the log.
 constexpr unsigned kLoggedReplyBytes = 160;
+constexpr unsigned kLoggedTextBytes = 512;
 
-// A reply that could not be read, for the log: its size and its first bytes, printable ASCII as
-// it is and every other byte (and the backslash) as \xNN, so that nothing the server sent can
-// break the log's lines.
-void LogUnreadableReply(const char* what, const str& reply) {
+// What the server sent, for the log: its first bytes, printable ASCII as it is and every other
+// byte (and the backslash) as \xNN, so that nothing the server sent can break the log's lines.
+std::string ForLog(const str& text, unsigned limit) {
   std::string shown;
-  const unsigned n = std::min(reply.Length(), kLoggedReplyBytes);
+  const unsigned n = std::min(text.Length(), limit);
   for (unsigned i = 0; i < n; ++i) {
-    const unsigned char c = static_cast<unsigned char>(reply[i]);
+    const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c >= 0x20 && c < 0x7F && c != '\\') {
       shown += static_cast<char>(c);
     } else {
@@ -85,8 +85,14 @@ void LogUnreadableReply(const char* what, const str& reply) {
       shown += escaped;
     }
   }
-  if (reply.Length() > n) shown += "...";
-  EngineLog("HiScore reply without %s (%u bytes): %s", what, reply.Length(), shown.c_str());
+  if (text.Length() > n) shown += "...";
+  return shown;
+}
+
+// A reply that could not be read, for the log: its size and its first bytes.
+void LogUnreadableReply(const char* what, const str& reply) {
+  EngineLog("HiScore reply without %s (%u bytes): %s", what, reply.Length(),
+            ForLog(reply, kLoggedReplyBytes).c_str());
 }
 
 }  // namespace
@@ -373,11 +379,11 @@ bool THwHiscores::CheckReply(const str& reply) {
   }
   if (TXmlNode* message = hiscore->FindChild("message")) {
     mData->lastError = message->GetText();
-    EngineLog("HiScore User Message: %s\n", mData->lastError.CStr());
+    EngineLog("HiScore User Message: %s\n", ForLog(mData->lastError, kLoggedTextBytes).c_str());
     return false;
   }
   if (TXmlNode* error = hiscore->FindChild("protocolError")) {
-    EngineLog("HiScore Protocol Error: %s\n", error->GetText().CStr());
+    EngineLog("HiScore Protocol Error: %s\n", ForLog(error->GetText(), kLoggedTextBytes).c_str());
     return false;
   }
   return true;

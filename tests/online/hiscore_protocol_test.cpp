@@ -272,6 +272,12 @@ TEST_F(HiscoreServerTest, ScoreRepliesFillTheServerTable) {
 }
 
 TEST_F(HiscoreServerTest, FailuresComeBackWithTheirTexts) {
+  // The server's texts go into the log on lines of their own, bounded: a line break or a
+  // backslash it sends is written escaped, and a long text is cut.
+  const std::string longError = std::string(600, 'e');
+  const std::string longReply =
+      "<hiscore><protocolError>" + longError + "</protocolError></hiscore>";
+  const std::string cutError = "HiScore Protocol Error: " + longError.substr(0, 512) + "...\n";
   struct Case {
     const char* reply;
     int request;  // 0 categories, 1 scores
@@ -282,6 +288,11 @@ TEST_F(HiscoreServerTest, FailuresComeBackWithTheirTexts) {
        "HiScore User Message: Name taken"},
       {"<hiscore><protocolError>bad game</protocolError></hiscore>", 0,
        "Unable to connect to server. Please try again later.", "HiScore Protocol Error: bad game"},
+      {"<hiscore><message>Name taken&#10;Mon Jan 01 00:00:00 2024: forged\\</message></hiscore>", 0,
+       "Name taken\nMon Jan 01 00:00:00 2024: forged\\",
+       "HiScore User Message: Name taken\\x0AMon Jan 01 00:00:00 2024: forged\\x5C\n"},
+      {longReply.c_str(), 0, "Unable to connect to server. Please try again later.",
+       cutError.c_str()},
       {"<html>down</html>", 0, "Unable to connect to server. Please try again later.",
        "HiScore XML parsing error!"},
       {"<hiscore><message>Missing required parameter: type</message></hiscore>", 1,
