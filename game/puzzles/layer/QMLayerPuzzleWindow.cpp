@@ -43,16 +43,6 @@ public:
   int32_t mCount = 0;
 };
 
-// Ends the drags of the shown pieces whose release went elsewhere.
-class DropReleasedSpider : public TWindowSpider {
-public:
-  bool Process(TWindow* w) override {
-    QMLayerPuzzlePiece* piece = WindowCast<QMLayerPuzzlePiece>(w);
-    if (piece && piece->IsVisible()) piece->DropIfReleased();
-    return true;
-  }
-};
-
 // The first piece in child order, of the current round only or of any: a hidden piece of
 // another round may hold the same layer number, and arranging it would leave the round's own
 // piece out of order.
@@ -342,9 +332,8 @@ void QMLayerPuzzleWindow::RunRoundEnd() {
 bool QMLayerPuzzleWindow::Animate() {
   // A drag whose release went to another window ends at the next tick, not at the next move
   // over the photos: a press on that button (Hint, Leave) must neither take the photo up again
-  // nor leave it unsaved.
-  DropReleasedSpider drop;
-  ForEachChild(drop, false);
+  // nor leave it unsaved. Only the picked piece is dragged: a press picks the piece it takes.
+  if (QMLayerPuzzlePiece* picked = GetSelectedPiece()) picked->DropIfReleased();
   const uint32_t now = mPlayClock.GetTime();
   if (mRoundWon && mWinSoundDue && now >= mWonAt + mDelayToPlayWinSound) {
     mWinSoundDue = false;
