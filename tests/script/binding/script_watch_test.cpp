@@ -172,9 +172,18 @@ TEST_F(ScriptWatchTest, ARunIsTimedByWhatItsScriptsDoNotByTheTimeAroundThem) {
     const char* text;
   };
   const Case cases[] = {
-      {"a frame drawn after a beat, working", [&] { Watch().Beat(), Work(kHeldUp); }, kFrame},
+      {"a frame drawn after a beat, working",
+       [&] {
+         Watch().Beat();
+         Work(kHeldUp);
+       },
+       kFrame},
       {"a frame drawn after a beat, waiting",
-       [&] { Watch().Beat(), std::this_thread::sleep_for(kHeldUp); }, kFrame},
+       [&] {
+         Watch().Beat();
+         std::this_thread::sleep_for(kHeldUp);
+       },
+       kFrame},
       {"a run held up in its middle", [&] { Watch().Beat(); },
        "local n = 0 for i = 1, 2000 do n = n + i end holdUp()\n"
        "for i = 1, 2000 do n = n + i end gSum = n / 2"},
