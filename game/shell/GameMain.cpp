@@ -146,10 +146,12 @@ int GameMain(TPlatform* platform, const char*) {
   renderer->SetOption("new_subtractive", "1");
   renderer->SetOption("avoid_fillrect_if_16bit", "true");
 
+  TWindowManager* wm = TWindowManager::Instance();
+  // The game's start is a run of its own: what the engine's start-up ran before it is done.
+  if (TWindowScript* host = TWindowScript::Of(wm)) host->Watch().Beat();
   SetupMetricsSession();
   CreateGameManager();
   QMGameManager* game = QMGameManager::Instance();
-  TWindowManager* wm = TWindowManager::Instance();
 
   // The window's title is the game's own text, from the string table.
   if (TStringTable* strings = platform->GetStringTable())

@@ -71,8 +71,9 @@ bool RunBudgeted(TScriptWatch& watch, lua_State* L, const char* name) {
   if (watch.EndBudget()) {
     ran = false;
     EngineLog(
-        "The %s ran past its budget (%ld instructions or %ld seconds) without ending", name,
-        QMGameManager::kSavedGameBudget,
+        "The %s ran past its budget (%ld instructions or %ld seconds of processor time) without "
+        "ending",
+        name, QMGameManager::kSavedGameBudget,
         long(std::chrono::duration_cast<std::chrono::seconds>(TScriptWatch::kBudgetTime).count()));
   } else if (!ran) {
     EngineLog("Lua Error: %s\n\twhen running the %s", LuaToStr(L, -1).CStr(), name);

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <thread>
 
+#include <time.h>
+
 namespace platform::os {
 namespace {
 // Shared with the presentation and sound threads, which read the clock too.
@@ -16,6 +18,12 @@ uint32_t TimeGetTime() {
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now().time_since_epoch());
   return static_cast<uint32_t>(ms.count());
+}
+
+std::chrono::nanoseconds ThreadProcessorTime() {
+  timespec ts{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) != 0) return std::chrono::nanoseconds::zero();
+  return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
 }
 
 void UseVirtualClock(bool on) { gVirtual.store(on, std::memory_order_release); }

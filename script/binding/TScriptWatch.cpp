@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/EngineLog.h"
+#include "platform/os/Clock.h"
 #include "script/LuaApi.h"
 #include "script/LuaDo.h"
 #include "script/LuaState.h"
@@ -113,8 +114,10 @@ void TScriptWatch::ShortenThreadSteps() {
 }
 
 void TScriptWatch::Beat() {
+  // The new run's time starts at its first look, which every thread now takes at its next
+  // instruction: what the program does until then is no script's.
   mRun = 0;
-  mRunStart = mLastLook = Clock::now();
+  mRunStarted = false;
   mLongRunNamed = false;
   if (mBudget < 0) mStopping = nullptr;
   ShortenMainStep();
@@ -123,7 +126,7 @@ void TScriptWatch::Beat() {
 
 void TScriptWatch::BeginBudget(long instructions, Duration time) {
   mBudget = instructions > 0 ? instructions : 0;
-  mBudgetEnd = Clock::now() + std::max(time, Duration::zero());
+  mBudgetEnd = platform::os::ThreadProcessorTime() + std::max(time, Duration::zero());
   mBudgetSpent = false;
   ShortenMainStep();
 }
@@ -137,14 +140,19 @@ bool TScriptWatch::EndBudget() {
 }
 
 const char* TScriptWatch::Look(lua_State* L, long spent) {
-  const Clock::time_point now = Clock::now();
-  const Duration sinceLook = now - std::max(mLastLook, mRunStart);
+  const Duration now = platform::os::ThreadProcessorTime();
+  if (!mRunStarted) {
+    // The run's first look, at its first instruction: the run's time starts here.
+    mRunStarted = true;
+    mRunStart = mLastLook = now;
+  }
+  const Duration sinceLook = now - mLastLook;
   const Duration ran = now - mRunStart;
   mLastLook = now;
   mRun += spent;
   // The next step brings the next look about kLookEvery after this one at what these
-  // instructions cost. It at most doubles: a few quick instructions between two slow calls
-  // say little of the calls to come.
+  // instructions cost. It at most doubles: a few quick instructions between two slow calls say
+  // little of the calls to come.
   const long most =
       std::min(spent * 2, ran >= kQuitLookAfterTime ? kLongRunStep : kInstructionsPerLook);
   mNextStep = most;
@@ -164,7 +172,8 @@ const char* TScriptWatch::Look(lua_State* L, long spent) {
   if ((mRun >= mLongRun || ran >= mLongRunTime) && !mLongRunNamed) {
     mLongRunNamed = true;
     EngineLog(
-        "Script %s has run %ld instructions in %ld ms without ending; nothing is shown meanwhile",
+        "Script %s has run %ld instructions in %ld ms of processor time without ending; nothing "
+        "is shown meanwhile",
         Where(L).CStr(), mRun,
         long(std::chrono::duration_cast<std::chrono::milliseconds>(ran).count()));
   }

@@ -1,9 +1,13 @@
 // A watch over the scripts of one Lua state: a count hook that every thread of the state
-// carries. What the scripts run between two beats of the program's loop is one run. A run that
-// goes on past a long bound is named in the log; a run that goes on while the program has been
-// asked to quit is stopped with an error naming its script and line; a run given a budget (a
-// saved game) is stopped once it has spent it. Each bound is a count of instructions and a time:
-// a loop of library calls that each do much work spends few instructions but as much time.
+// carries. What the scripts run between two beats of the program's loop is one run; it starts at
+// its first instruction, so that what the program does before it (a slow start, a frame's
+// drawing) is none of its time. A run that goes on past a long bound is named in the log; a run
+// that goes on while the program has been asked to quit is stopped with an error naming its
+// script and line; a run given a budget (a saved game) is stopped once it has spent it. Each
+// bound is a count of instructions and a time: a loop of library calls that each do much work
+// spends few instructions but as much time. The time is what the running thread has spent on
+// the processor (the state runs on one thread), so a run held up while it does no work (the
+// process stopped, a loaded machine) has not run meanwhile.
 #pragma once
 
 #include <chrono>
@@ -15,14 +19,15 @@ struct lua_State;
 
 class TScriptWatch {
 public:
-  using Duration = std::chrono::steady_clock::duration;
-  // Most instructions between two looks of the hook. A thread looks first after kFirstStep (and
-  // again after each beat: a coroutine's next run may be slow from its first instruction), and
-  // its step then follows what its instructions cost, so that looks come about every kLookEvery
+  using Duration = std::chrono::nanoseconds;
+  // Most instructions between two looks of the hook. A thread looks first at its first
+  // instruction after a beat or after it was made (the run's time starts at the run's first
+  // look; and a coroutine's next run may be slow from its first instruction), and its step
+  // then grows to follow what its instructions cost, so that looks come about every kLookEvery
   // however slow they are; once a run has gone on past kQuitLookAfterTime it keeps to
   // kLongRunStep, so a loop turning slow is soon looked at.
   static constexpr long kInstructionsPerLook = 10000;
-  static constexpr long kFirstStep = 64;
+  static constexpr long kFirstStep = 1;
   static constexpr long kLongRunStep = 256;
   static constexpr Duration kLookEvery = std::chrono::milliseconds(10);
   // A run this long starts asking whether the program is to quit: a frame's scripts end long
@@ -32,7 +37,7 @@ public:
   // A run this long is named in the log: some seconds of work without a frame shown.
   static constexpr long kLongRun = 200000000;
   static constexpr Duration kLongRunTime = std::chrono::seconds(5);
-  // A budget's time, whatever its instructions: far more than any saved game takes.
+  // A budget's time, whatever its instructions: far more work than any saved game does.
   static constexpr Duration kBudgetTime = std::chrono::seconds(5);
 
   // Puts the hook on the state's main thread and on every thread it makes from now on.
@@ -46,7 +51,8 @@ public:
 
   // The program's loop has come round: what runs from here on is a new run.
   void Beat();
-  // Asked, once a run has gone on long, whether the program has been asked to quit.
+  // Asked, once a run has gone on long, whether the program has been asked to quit; a yes stops
+  // the running script, and only then is the check asked, so it may take the quit's message.
   void SetQuitCheck(std::function<bool()> check) { mQuitCheck = std::move(check); }
   // True once a quit request has stopped a script.
   bool HasStoppedForQuit() const { return mStoppedForQuit; }
@@ -56,14 +62,13 @@ public:
     mLongRunTime = time;
   }
 
-  // What runs until EndBudget may spend that many instructions and that much time; past either
-  // every instruction raises an error until EndBudget. EndBudget answers whether the budget was
-  // spent.
+  // What runs until EndBudget may spend that many instructions and that much time on the
+  // processor; past either every instruction raises an error until EndBudget. EndBudget answers
+  // whether the budget was spent.
   void BeginBudget(long instructions, Duration time = kBudgetTime);
   bool EndBudget();
 
 private:
-  using Clock = std::chrono::steady_clock;
   static void OnCount(lua_State* L, struct lua_Debug* ar);
   // Counts what was run and sets mNextStep; the reason to stop the running script, or null.
   const char* Look(lua_State* L, long spent);
@@ -76,15 +81,18 @@ private:
 
   lua_State* mState;
   std::function<bool()> mQuitCheck;
+  // The run so far: its instructions, and (once its first look has come) the processor time at
+  // its start and at the last look.
   long mRun = 0;
-  Clock::time_point mRunStart = Clock::now();
-  Clock::time_point mLastLook = mRunStart;
-  Clock::time_point mLastQuitAsk;
+  bool mRunStarted = false;
+  Duration mRunStart{};
+  Duration mLastLook{};
+  Duration mLastQuitAsk = -kLookEvery;
   long mNextStep = kFirstStep;
   long mLongRun = kLongRun;
   Duration mLongRunTime = kLongRunTime;
   long mBudget = -1;  // below 0: no budget
-  Clock::time_point mBudgetEnd;
+  Duration mBudgetEnd{};
   bool mBudgetSpent = false;
   bool mStoppedForQuit = false;
   bool mLongRunNamed = false;

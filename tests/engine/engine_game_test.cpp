@@ -1,10 +1,19 @@
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
 
 #include "EngineFixture.h"
 
+#include "core/EngineLog.h"
 #include "core/TSettings.h"
 #include "game/shell/GameMain.h"
+#include "platform/os/Clock.h"
 #include "render/TDxDisplayHandler.h"
+#include "script/binding/TScriptWatch.h"
 #include "window/TScreen.h"
 #include "window/TWindow.h"
 #include "window/TWindowManager.h"
@@ -56,33 +65,67 @@ public:
 
 }  // namespace
 
+// A start that takes long before the game flow's first instruction (a slow display, sound
+// device or fonts, a loaded machine) is no script's time: the close waiting behind the player's
+// input stops no script, and that input still reaches the windows before the game ends.
 TEST_F(EngineTest, GameHandsEachKeyAndClickToTheWindowsOnce) {
   SetGameSettings();
-  // A game flow that only waits: the game runs until the close request.
+  // A game flow that sets itself up, as every game's does, then only waits: the game runs until
+  // the close request.
   std::filesystem::create_directories(mWork + "/assets/scripts");
-  WriteAsset("scripts/mainloop.lua", "return function() while true do WaitForMessage() end end");
-  int keys = 0, clicks = 0;
-  Run("--multiple", [&](TPlatform* p) {
-    TWindowManager* wm = p->GetWindowManager();
-    auto* root = new TScreen();
-    wm->SetRoot(std::unique_ptr<TWindow>(root));
-    root->SetSize(800, 600);
-    auto* counter = new InputCounter(keys, clicks);
-    counter->SetSize(800, 600);
-    root->AddChild(std::unique_ptr<TWindow>(counter));
-    wm->SetFocus(counter);
+  WriteAsset("scripts/mainloop.lua",
+             "return function()\n"
+             "  local n = 0 for i = 1, 1000 do n = n + i end\n"
+             "  while true do WaitForMessage() end\n"
+             "end");
+  const auto slow = TScriptWatch::kQuitLookAfterTime + std::chrono::milliseconds(300);
+  struct Case {
+    const char* what;
+    std::function<void()> slowStart;
+  };
+  const Case cases[] = {
+      {"a quick start", [] {}},
+      {"a start that waits", [&] { std::this_thread::sleep_for(slow); }},
+      {"a start that works on the processor",
+       [&] {
+         const auto start = platform::os::ThreadProcessorTime();
+         while (platform::os::ThreadProcessorTime() - start < slow) {}
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int keys = 0, clicks = 0;
+    std::string log;
+    const int code = Run("--multiple", [&](TPlatform* p) {
+      TWindowManager* wm = p->GetWindowManager();
+      auto* root = new TScreen();
+      wm->SetRoot(std::unique_ptr<TWindow>(root));
+      root->SetSize(800, 600);
+      auto* counter = new InputCounter(keys, clicks);
+      counter->SetSize(800, 600);
+      root->AddChild(std::unique_ptr<TWindow>(counter));
+      wm->SetFocus(counter);
 
-    auto* w = HeadlessWindow(p);
-    using namespace platform::window;
-    w->PostMessage(MakeMessage(WM_MOUSEMOVE, 0, MakeLParam(100, 100)));
-    w->PostMessage(MakeMessage(WM_KEYDOWN, 'A'));
-    w->PostMessage(MakeMessage(WM_KEYUP, 'A', 0xC0000001));
-    w->PostMessage(MakeMessage(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(100, 100)));
-    w->PostMessage(MakeMessage(WM_LBUTTONUP, 0, MakeLParam(100, 100)));
-    w->PostMessage(MakeMessage(WM_CLOSE));
-    GameMain(p, "");
-  });
-  EXPECT_TRUE(sBodyRan);
-  EXPECT_EQ(keys, 1);
-  EXPECT_EQ(clicks, 1);
+      auto* w = HeadlessWindow(p);
+      using namespace platform::window;
+      w->PostMessage(MakeMessage(WM_MOUSEMOVE, 0, MakeLParam(100, 100)));
+      w->PostMessage(MakeMessage(WM_KEYDOWN, 'A'));
+      w->PostMessage(MakeMessage(WM_KEYUP, 'A', 0xC0000001));
+      w->PostMessage(MakeMessage(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(100, 100)));
+      w->PostMessage(MakeMessage(WM_LBUTTONUP, 0, MakeLParam(100, 100)));
+      w->PostMessage(MakeMessage(WM_CLOSE));
+      c.slowStart();
+      EXPECT_EQ(GameMain(p, ""), 0) << "the game ends by its close";
+      std::ifstream in(GetLogFilePath().CStr());
+      std::stringstream text;
+      text << in.rdbuf();
+      log = text.str();
+    });
+    EXPECT_TRUE(sBodyRan);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(keys, 1);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(log.find("stopped: the game is quitting"), std::string::npos) << log;
+    EXPECT_EQ(log.find("without ending"), std::string::npos) << log;
+  }
 }

@@ -2,9 +2,11 @@
 // the identity settings and the metrics session, run inside the engine on the headless platform.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/inotify.h>
@@ -20,6 +22,7 @@
 #include "game/shell/MetricsSession.h"
 #include "game/shell/QMGameManager.h"
 #include "online/TGameState.h"
+#include "script/LuaApi.h"
 #include "support/GameStateRecorder.h"
 #include "script/binding/TWindowScript.h"
 #include "sound/TSoundManager.h"
@@ -561,6 +564,34 @@ TEST_F(GameShellTest, AQuitBeforeTheRestoreLeavesTheSavedGameAsItIs) {
     LastSave(g);
     EXPECT_EQ(Stored(g, "usergamedata", ann), kStored);
     EXPECT_EQ(Stored(g, QMGameManager::kDamagedGameKey, ann), "");
+  });
+}
+
+// A saved game whose run is held up (the process stopped, a loaded machine, a page fault on a
+// busy disk) for longer than its budget's time has done no more work for it: it is the player's
+// game, restored, and no damaged one.
+TEST_F(GameShellTest, ASavedGameHeldUpWhileItRunsIsStillThePlayersGame) {
+  // Held up at its start, it has a player's many values still to set.
+  std::string stored = "holdUp() gState = { n = 6, found = {";
+  for (int i = 1; i <= 500; ++i) stored += " " + std::to_string(i) + ",";
+  stored += " } }";
+  RunGame([&](QMGameManager& g) {
+    lua_register(TWindowScript::Of(TWindowManager::Instance())->GetState(), "holdUp",
+                 [](lua_State*) {
+                   std::this_thread::sleep_for(TScriptWatch::kBudgetTime + std::chrono::seconds(1));
+                   return 0;
+                 });
+    const int ann = g.CreateNewUser("Ann");
+    g.ResetUser();
+    g.GetPrefs().SetString("usergamedata", stored.c_str(), ann, true);
+    const double restores = Number("restores");
+    g.RestoreGame();
+    EXPECT_EQ(Number("restores"), restores) << "no fresh start";
+    EXPECT_EQ(Number("gState.n"), 6);
+    EXPECT_EQ(Number("table.getn(gState.found)"), 500);
+    EXPECT_EQ(Stored(g, QMGameManager::kDamagedGameKey, ann), "");
+    g.SaveGame();
+    EXPECT_EQ(Stored(g, "usergamedata", ann), "gState = { n = 6 }");
   });
 }
 

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "BindingTestSupport.h"
+#include "platform/os/Clock.h"
 #include "script/LuaAux.h"
 
 namespace {
@@ -24,16 +26,27 @@ protected:
     return status;
   }
   TScriptWatch& Watch() { return mHost->Watch(); }
-  // "nap()": one instruction that takes a millisecond, as a library call doing much work does.
+  // Works on the processor for that long, as a library call doing much work does.
+  static void Work(std::chrono::nanoseconds time) {
+    const auto start = platform::os::ThreadProcessorTime();
+    while (platform::os::ThreadProcessorTime() - start < time) {}
+  }
+  // "nap()": one instruction that takes a millisecond of work.
   void RegisterNap() {
     lua_register(L, "nap", [](lua_State*) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      Work(std::chrono::milliseconds(1));
       return 0;
     });
   }
-  static double Seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+  // "holdUp()": one instruction held up for longer than the watch's time bounds while it does
+  // no work, as when the process is stopped or the machine is loaded.
+  void RegisterHoldUp() {
+    lua_register(L, "holdUp", [](lua_State*) {
+      std::this_thread::sleep_for(kHeldUp);
+      return 0;
+    });
   }
+  static constexpr auto kHeldUp = TScriptWatch::kQuitLookAfterTime + std::chrono::milliseconds(200);
 };
 
 TEST_F(ScriptWatchTest, ABudgetStopsARunHoweverItHidesItsLoopAndTheNextRunGoesOn) {
@@ -107,28 +120,25 @@ TEST_F(ScriptWatchTest, ARunPastTheLongBoundIsNamedOnceInTheLog) {
 }
 
 // A loop whose every instruction is slow spends few instructions: the quit, the budget and the
-// long bound still reach it in about the time a loop of quick ones takes to reach them.
+// long bound still reach it in about the work a loop of quick ones does to reach them.
 TEST_F(ScriptWatchTest, ARunOfSlowInstructionsIsBoundedInTimeAsWellAsInCount) {
   RegisterNap();
-  using std::chrono::steady_clock;
-  // Each loop would take four seconds; each bound is well under that.
-  const char kSlowLoop[] = "for i = 1, 4000 do\n  nap()\nend";
+  // Each loop would work for four seconds; each bound is well under that.
+  const char kSlowLoop[] = "for i = 1, 4000 do\n  gAt = i nap()\nend";
 
   Watch().SetQuitCheck([] { return true; });
   std::string error;
-  steady_clock::time_point start = steady_clock::now();
   EXPECT_NE(Call(kSlowLoop, "@scripts/slow.lua", &error), 0);
-  EXPECT_LT(Seconds(start), 3.0);
+  EXPECT_LT(Number("gAt"), 3000);
   EXPECT_NE(error.find("scripts/slow.lua:"), std::string::npos) << error;
   EXPECT_NE(error.find(": stopped: the game is quitting"), std::string::npos) << error;
   Watch().SetQuitCheck(nullptr);
   Watch().Beat();
 
   Watch().BeginBudget(TScriptWatch::kLongRun, std::chrono::milliseconds(300));
-  start = steady_clock::now();
   EXPECT_NE(Call(kSlowLoop, "=saved", &error), 0);
   EXPECT_TRUE(Watch().EndBudget());
-  EXPECT_LT(Seconds(start), 3.0);
+  EXPECT_LT(Number("gAt"), 3000);
   EXPECT_NE(error.find("ran past its time budget"), std::string::npos) << error;
   Watch().Beat();
 
@@ -143,28 +153,88 @@ TEST_F(ScriptWatchTest, ARunOfSlowInstructionsIsBoundedInTimeAsWellAsInCount) {
   EXPECT_EQ(Log().find("scripts/quick.lua"), std::string::npos);
 }
 
+// A run's time is the time its scripts take: what the program does between a beat and their
+// first instruction (a slow frame's drawing), working or waiting, is none of it, and a run held up while it does no work (the process stopped, the
+// machine loaded) has not run for that time. No such run asks for the quit, is named in the log
+// or spends a budget's time.
+TEST_F(ScriptWatchTest, ARunIsTimedByWhatItsScriptsDoNotByTheTimeAroundThem) {
+  RegisterHoldUp();
+  int asked = 0;
+  Watch().SetQuitCheck([&] {
+    ++asked;
+    return true;
+  });
+  Watch().SetLongRunBound(TScriptWatch::kLongRun, std::chrono::milliseconds(300));
+  const char kFrame[] = "local n = 0 for i = 1, 2000 do n = n + i end gSum = n";
+  struct Case {
+    const char* what;
+    std::function<void()> before;  // what the program does before the run
+    const char* text;
+  };
+  const Case cases[] = {
+      {"a frame drawn after a beat, working",
+       [&] {
+         Watch().Beat();
+         Work(kHeldUp);
+       },
+       kFrame},
+      {"a frame drawn after a beat, waiting",
+       [&] {
+         Watch().Beat();
+         std::this_thread::sleep_for(kHeldUp);
+       },
+       kFrame},
+      {"a run held up in its middle", [&] { Watch().Beat(); },
+       "local n = 0 for i = 1, 2000 do n = n + i end holdUp()\n"
+       "for i = 1, 2000 do n = n + i end gSum = n / 2"},
+  };
+  int frame = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "scripts/frame" + std::to_string(++frame) + ".lua";
+    asked = 0;
+    c.before();
+    EXPECT_EQ(Call(c.text, ("@" + name).c_str()), 0);
+    EXPECT_EQ(Number("gSum"), 2001000);
+    EXPECT_EQ(asked, 0) << "the quit is not asked for";
+    EXPECT_FALSE(Watch().HasStoppedForQuit());
+    EXPECT_EQ(Log().find(name), std::string::npos) << Log();
+  }
+  Watch().SetQuitCheck(nullptr);
+
+  // Nor is a saved game that is held up while it runs taken for one that never ends.
+  Watch().Beat();
+  Watch().BeginBudget(TScriptWatch::kLongRun, std::chrono::milliseconds(300));
+  EXPECT_EQ(Call("holdUp() gSaved = {} for i = 1, 2000 do gSaved[i] = i end gLast = gSaved[2000]",
+                 "=saved"),
+            0);
+  EXPECT_FALSE(Watch().EndBudget());
+  EXPECT_EQ(Number("gLast"), 2000);
+}
+
 // A coroutine keeps the step its last run left it, as the main thread would but for the beat:
 // one whose quick run made that step long is still looked at soon once its next run is slow.
 TEST_F(ScriptWatchTest, ACoroutineWhoseLastRunWasQuickIsLookedAtSoonInItsNextRun) {
   lua_register(L, "slowNap", [](lua_State*) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Work(std::chrono::milliseconds(5));
     return 0;
   });
-  ASSERT_EQ(Call("gCo = coroutine.create(function()\n"
+  ASSERT_EQ(Call("gNaps = 0\n"
+                 "gCo = coroutine.create(function()\n"
                  "  local n = 0 for i = 1, 300000 do n = n + 1 end\n"
                  "  coroutine.yield()\n"
-                 "  while true do slowNap() end\n"
+                 "  while true do gNaps = gNaps + 1 slowNap() end\n"
                  "end)\n"
                  "assert(coroutine.resume(gCo))",
                  "@scripts/flow.lua"),
             0);
   Watch().Beat();
   Watch().SetQuitCheck([] { return true; });
-  const auto start = std::chrono::steady_clock::now();
   std::string error;
   EXPECT_NE(Call("local ok, e = coroutine.resume(gCo) error(e, 0)", "@scripts/resume.lua", &error),
             0);
-  EXPECT_LT(Seconds(start), 3.0);
+  // About a second's naps: not the thousands that the quick run's step would let pass first.
+  EXPECT_LT(Number("gNaps"), 1000);
   EXPECT_NE(error.find(": stopped: the game is quitting"), std::string::npos) << error;
   Watch().SetQuitCheck(nullptr);
 }
