@@ -76,17 +76,19 @@ public:
       releaseWaiting = false;
     }
     // The release of a scroll button: stops speeding up once the push has lasted its minimum.
+    // While a scripted move holds the view, the release ends the push at once: a click then
+    // moves nothing, neither during the move nor after it.
     void EndPush() {
-      if (direction != 0 && pushedTicks < kMinimumPushTicks)
+      if (enabled && direction != 0 && pushedTicks < kMinimumPushTicks)
         releaseWaiting = true;
       else
         StopAccelerating();
     }
-    // Ends the player's scrolling at once, as a scripted move takes the view over.
+    // A scripted move takes the view over: the speed the player gave it and a click's push are
+    // dropped; a key or button still held scrolls on once the move ends.
     void Halt() {
-      direction = 0;
       velocity = 0;
-      releaseWaiting = false;
+      if (releaseWaiting) StopAccelerating();
     }
     void Update();
 

@@ -121,7 +121,7 @@ int32_t QMSearch::PanToBackgroundAt(int32_t x, KAnimQueue* queue, KAnimBias* bia
   const int32_t target = std::max(-before, mPanorama.minPos);
   const TVec2 from = KGetSpritePosition(*mSceneSprite);
   if (static_cast<float>(target) == from.x) return target;
-  // The move takes the view over: the player's scrolling does not carry on after it.
+  // The move takes the view over: the speed the player gave it does not carry on after it.
   mPanorama.Halt();
   mPanorama.Disable();
   mPanorama.position = static_cast<float>(target);

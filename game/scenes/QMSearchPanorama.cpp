@@ -39,6 +39,11 @@ void QMSearch::PanoramaScroller::Update() {
   velocity = std::max(velocity, -maxVelocity);
   position = std::min(position, static_cast<float>(maxPos));
   position = std::max(position, static_cast<float>(minPos));
+  // The view goes no further than an end: speed into it is dropped, so that a push the other
+  // way moves the view at once rather than after the speed has died away.
+  if ((position == static_cast<float>(maxPos) && velocity > 0) ||
+      (position == static_cast<float>(minPos) && velocity < 0))
+    velocity = 0;
   if (position == static_cast<float>(maxPos) && onReachedMax) {
     direction = 0;
     releaseWaiting = false;

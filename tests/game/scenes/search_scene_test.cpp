@@ -439,6 +439,82 @@ TEST_F(SearchSceneTest, TheScrollArrowsLookAlikeFollowTheViewAndAClickMovesAStep
   });
 }
 
+// The harbour's panorama answers the player at once at its ends and around a hint's pan. A key
+// pressed the other way right after the view reached an end moves it before the key's repeat
+// starts, and so does a click on the arrow; a click on an arrow while a hint holds the view
+// moves nothing, then or after; an arrow key held through a hint scrolls on once the hint ends.
+TEST_F(SearchSceneTest, ThePanoramaAnswersAtOnceAtItsEndsAndAroundAHint) {
+  RunGame([&](TPlatform* p) {
+    OpenLevel(p);
+    Tick(p, 1000);
+    QMSearch* scene = Scene();
+    QMSearch::PanoramaScroller& pano = scene->GetPanorama();
+    TWindow* left = scene->FindChild("scrollRight", -1);
+    ASSERT_NE(left, nullptr);
+    const TRect leftRest = left->GetRect();
+    // A key held as a keyboard holds it: a repeat every 32 ms.
+    const auto hold = [&](int key, int ms) {
+      for (int t = 0; t < ms; t += 32) {
+        Send(p, kEventKeyDown, 0, 0, key);
+        Tick(p, 32);
+      }
+    };
+
+    // To the right end at full speed, then the other key, held: the view leaves the end
+    // within a few ticks, before the keyboard's repeat (some 500 ms later) could press again.
+    for (int i = 0; i < 100 && pano.position != -1600; ++i) hold(kRightArrow, 32);
+    ASSERT_FLOAT_EQ(pano.position, -1600);
+    Send(p, kEventKeyUp, 0, 0, kRightArrow);
+    Tick(p, 128);
+    Send(p, kEventKeyDown, 0, 0, kLeftArrow);
+    Tick(p, 160);
+    EXPECT_GT(pano.position, -1590) << "the key pressed the other way at the end";
+    hold(kLeftArrow, 600);
+    EXPECT_GT(pano.position, -1400);
+    Send(p, kEventKeyUp, 0, 0, kLeftArrow);
+    Tick(p, 1000);
+
+    // Back to the right end by the key, then at once a click on the arrow at the left edge:
+    // the view moves a step.
+    for (int i = 0; i < 100 && pano.position != -1600; ++i) hold(kRightArrow, 32);
+    ASSERT_FLOAT_EQ(pano.position, -1600);
+    Send(p, kEventKeyUp, 0, 0, kRightArrow);
+    Tick(p, 128);
+    ASSERT_EQ(scene->GetScrollRightState(), QMSearch::kAtRest);
+    Click(p, (leftRest.left + leftRest.right) / 2, (leftRest.top + leftRest.bottom) / 2);
+    Tick(p, 1000);
+    EXPECT_GT(pano.position, -1600 + 40) << "the click on the arrow at the end";
+    EXPECT_EQ(pano.direction, 0);
+
+    // A hint pans to the right end; while it shows, the arrow at the left edge is clicked:
+    // nothing moves, neither while the hint shows nor once it has gone.
+    Host()->DoLuaString("PostMessage(QMSearchHintMessage('anchor', 1844, 424))");
+    Tick(p, 1200);
+    ASSERT_TRUE(scene->GetHintSprite());
+    ASSERT_FLOAT_EQ(pano.position, -1600);
+    Click(p, (leftRest.left + leftRest.right) / 2, (leftRest.top + leftRest.bottom) / 2);
+    for (int i = 0; i < 400 && !pano.enabled; ++i) Tick(p, 16);
+    ASSERT_TRUE(pano.enabled) << "the hint gives the view back";
+    Tick(p, 1000);
+    EXPECT_FLOAT_EQ(pano.position, -1600) << "the click during the hint";
+
+    // The left arrow key pressed and held, and a hint pans to the middle: once the hint has
+    // gone, the view scrolls on towards the left end while the key is still held.
+    hold(kLeftArrow, 64);
+    ASSERT_EQ(pano.direction, 1);
+    Host()->DoLuaString("PostMessage(QMSearchHintMessage('bell', 1180, 300))");
+    hold(kLeftArrow, 32);
+    ASSERT_FALSE(pano.enabled) << "the hint pans";
+    for (int i = 0; i < 400 && !pano.enabled; ++i) hold(kLeftArrow, 32);
+    ASSERT_TRUE(pano.enabled);
+    ASSERT_NEAR(pano.position, -800, 10) << "the hint panned to the middle";
+    hold(kLeftArrow, 320);
+    EXPECT_GT(pano.position, -770) << "the key held through the hint";
+    Send(p, kEventKeyUp, 0, 0, kLeftArrow);
+    EXPECT_FALSE(Logged("rror")) << Log();
+  });
+}
+
 // The level closed while its centring move runs, or while the player holds an arrow key, takes
 // its moves, ticks and end callbacks with it; the game goes on at the menu.
 TEST_F(SearchSceneTest, LeavingTheLevelMidMoveOrMidScrollLeavesNothingRunning) {
