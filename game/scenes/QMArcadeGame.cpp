@@ -212,10 +212,19 @@ void QMArcadeGame::Draw() {
   TScoped2d pass;
   if (!pass.Ok()) return;
   const TDrawParams identity(TVec2(0.0f, 0.0f), 1.0f, 1.0f, 0);
+  // The fade to or from black stands in the scene while it plays, and covers all of the play
+  // area: the glass, a find's picture and a hint as well as the scene's own sprites.
+  TSprite* fade = mFadeSprite && mSceneSprite && mFadeSprite->GetParent() == mSceneSprite.get() &&
+                          mFadeSprite->IsVisible()
+                      ? mFadeSprite.get()
+                      : nullptr;
+  if (fade) fade->SetVisible(false);
   if (mSceneSprite) mSceneSprite->Draw(identity, -1);
+  if (fade) fade->SetVisible(true);
   if (mSearchTool) mSearchTool->Draw();
   if (mItemLayer) mItemLayer->Draw(identity, -1);
   if (mHintLayer) mHintLayer->Draw(identity, -1);
+  if (fade) fade->Draw(TSprite::CombineState(mSceneSprite->GetDrawState(), identity), -1);
 }
 
 bool QMArcadeGame::OnMouseMove(const TPoint& p) {

@@ -487,7 +487,9 @@ void QMArcadeGame::OnAnimMessage(KAnimMessageId<kArcadeRemoveFoundItem>, const s
   for (const ItemPtr& item : *items) {
     if (item->imageName != key) continue;
     compositor->RemoveLayer(item->image);
-    OnMouseMove(mLastPointer);
+    // The lens shows the scene without the item where it stands. The pointer may have gone
+    // onto the panel meanwhile: the glass neither takes it back nor shows its crosshair there.
+    mSearchTool->MoveTo(mLastPointer);
     return;
   }
 }

@@ -295,6 +295,27 @@ TEST_F(ScoreTablesTest, TheNextArcadeSceneKeepsNothingOfTheLastAfterAQuickClearA
     const TPoint resume = Centre("resume");
     ASSERT_NE(resume, lastFind);
     ClickOn(p, "resume");
+    // Early in the next scene's fade from black the frame is dark all over, the glass with it.
+    HidePointer(p);
+    ASSERT_TRUE(frames(
+        [&] {
+          return arcade->GetLevel() == 2 && arcade->GetFadeState() == 2 &&
+                 arcade->GetFadeAlpha() < 0.85f;
+        },
+        600))
+        << Log();
+    Tick(p, 1);
+    {
+      const float shown = 1.0f - arcade->GetFadeAlpha() + 0.03f;
+      const platform::display::Image frame = Frame();
+      ASSERT_EQ(frame.width, 800);
+      int brightest = 0;
+      for (int y = resume.y - 40; y <= resume.y + 40; ++y)
+        for (int x = resume.x - 40; x <= resume.x + 40; ++x)
+          for (int shift = 0; shift < 24; shift += 8)
+            brightest = std::max(brightest, int((frame.At(x, y) >> shift) & 0xFF));
+      EXPECT_LE(brightest, int(255 * shown)) << "the glass is drawn over the fade";
+    }
     ASSERT_TRUE(frames(
         [&] {
           return arcade->GetLevel() == 2 && !arcade->IsLevelDone() && arcade->GetFadeState() == 3;

@@ -402,6 +402,49 @@ TEST_F(ArcadeSampleTest, ThePointerIsTheArrowOverThePanelItsButtonsAndThePausePa
   });
 }
 
+// On a magnifier scene a find's picture fades out over four seconds and leaves the glass; the
+// pointer moved onto the Hint button meanwhile and rests there. It stays the arrow, and a press
+// without a move in between takes a hint, not a wrong click on the scene under the panel.
+TEST_F(ArcadeSampleTest, APointerRestingOnTheHintButtonAsAFindEndsStillPressesTheButton) {
+  RunGame([&](TPlatform* p, QMGameManager& game) {
+    QMArcadeGame* g = OpenLevel(game, 2);
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(g->GetSearchTool(), nullptr) << "a magnifier scene";
+    const ArcadeSearchItem* item = nullptr;
+    for (const QMArcadeGame::ItemPtr& candidate : *g->GetCurrentItems())
+      if (candidate->state == kArcadeItemInList && !candidate->RectUnset() &&
+          !candidate->RectMissing())
+        item = candidate.get();
+    ASSERT_NE(item, nullptr);
+    TPoint origin(0, 0);
+    g->ClientToScreen(origin);
+    const TPoint onItem(origin.x + (item->left + item->right) / 2,
+                        origin.y + (item->top + item->bottom) / 2);
+    Wm()->HandleEvent(MakeEvent(kEventMouseMove, onItem.x, onItem.y));
+    Wm()->HandleEvent(MakeEvent(kEventLeftDown, onItem.x, onItem.y));
+    Wm()->HandleEvent(MakeEvent(kEventLeftUp, onItem.x, onItem.y));
+    Frames(32);
+    ASSERT_EQ(g->GetItemsLeft(), 11) << "the find";
+    const TPoint hint = Centre("hint");
+    for (int dx : {-1, 0}) {
+      Wm()->HandleEvent(MakeEvent(kEventMouseMove, hint.x + dx, hint.y));
+      Frames(16);
+    }
+    // Past the found picture's fade in and out, and every wrong-click grace.
+    Frames(5000);
+    const char* cursor = p->GetData()->mCursorName;
+    EXPECT_EQ(std::string(cursor ? cursor : "<none>"), kArrowCursor) << "over the Hint button";
+    g->SetHintsLeft(1);
+    const float debt = g->GetTimeDebt();
+    Wm()->HandleEvent(MakeEvent(kEventLeftDown, hint.x, hint.y));
+    Wm()->HandleEvent(MakeEvent(kEventLeftUp, hint.x, hint.y));
+    Frames(32);
+    EXPECT_TRUE(g->HasHintSprite()) << "the press took a hint";
+    EXPECT_EQ(g->GetHintsLeft(), 0);
+    EXPECT_FLOAT_EQ(g->GetTimeDebt() - debt, 120.0f) << "the hint's cost alone, no wrong click";
+  });
+}
+
 // The clock drained past its end at once, by a wrong click inside the half second after a
 // wrong click or a hint, which takes half a minute: the run ends for time with the run's
 // clock at 00:00 under the game-over screen, not at the seconds it showed before.
