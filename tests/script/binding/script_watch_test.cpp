@@ -154,9 +154,9 @@ TEST_F(ScriptWatchTest, ARunOfSlowInstructionsIsBoundedInTimeAsWellAsInCount) {
 }
 
 // A run's time is the time its scripts take: what the program does between a beat and their
-// first instruction (a slow frame's drawing), working or waiting, is none of it, and a run held up while it does no work (the process stopped, the
-// machine loaded) has not run for that time. No such run asks for the quit, is named in the log
-// or spends a budget's time.
+// first instruction (a slow frame's drawing), working or waiting, is none of it, and a run held
+// up while it does no work (the process stopped, the machine loaded) has not run for that time.
+// No such run asks for the quit, is named in the log or spends a budget's time.
 TEST_F(ScriptWatchTest, ARunIsTimedByWhatItsScriptsDoNotByTheTimeAroundThem) {
   RegisterHoldUp();
   int asked = 0;
