@@ -121,6 +121,11 @@ protected:
     for (int n = 1; n <= 9; ++n) std::ofstream(KeptCopy(n)) << "an older damaged file " << n;
   }
 
+  // A folder emptied, then a prefs.dat damaged in one player's name beside nine kept copies,
+  // and a session that made a player ("Eve", user 4) and set "volume" to 91, whose save could
+  // go only to prefs.dat.tmp. The damaged file's bytes.
+  Bytes SaveBesideAnUnkeptDamagedFile() const;
+
   // The lines logged since OpenEngineLog(mRoot), closing the log.
   std::string CloseLog() const {
     std::ifstream log(mRoot / "logfile.txt");
@@ -854,6 +859,22 @@ PlayersFile FourPlayers(const std::string& installKey = "/games/hidden") {
 
 }  // namespace
 
+Bytes PrefsTest::SaveBesideAnUnkeptDamagedFile() const {
+  for (const fs::directory_entry& entry : fs::directory_iterator(mRoot / "user"))
+    fs::remove(entry.path());
+  ClearFileIndex();
+  PlayersFile f = FourPlayers();
+  Bytes damaged = f.bytes;
+  damaged[f.pairs[10].end - 1] ^= 0xFF;  // Di's name
+  WritePrefs(damaged);
+  FillKeptCopies();
+  TPrefs prefs(true);
+  prefs.SetString("name", "Eve", 4);
+  prefs.SetString("volume", "91", 0);
+  EXPECT_FALSE(prefs.Save());
+  return damaged;
+}
+
 TEST_F(PrefsTest, ASingleDamagedByteCostsAtMostItsOwnRecord) {
   const PlayersFile f = FourPlayers();
   auto inLengthField = [&](size_t p) {
@@ -1237,20 +1258,7 @@ TEST_F(PrefsTest, SavesBesideAnUnkeptDamagedFileOutliveLinksPermissionsAndCopies
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-      fs::remove(entry.path());
-    ClearFileIndex();
-    PlayersFile f = FourPlayers();
-    Bytes damaged = f.bytes;
-    damaged[f.pairs[10].end - 1] ^= 0xFF;  // Di's name
-    WritePrefs(damaged);
-    FillKeptCopies();
-    {
-      TPrefs prefs(true);
-      prefs.SetString("name", "Eve", 4);  // a player made meanwhile
-      prefs.SetString("volume", "91", 0);
-      EXPECT_FALSE(prefs.Save());
-    }
+    const Bytes damaged = SaveBesideAnUnkeptDamagedFile();
     ASSERT_TRUE(fs::exists(folder / "prefs.dat.tmp"));
     for (int n = 1; n <= 9; ++n) fs::remove(KeptCopy(n));  // as the log says
     c.happen();
@@ -1423,20 +1431,7 @@ TEST_F(PrefsTest, ADamagedByteInTheSavesBesideAnUnkeptDamagedFileCostsOnlyItsRec
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-      fs::remove(entry.path());
-    ClearFileIndex();
-    PlayersFile f = FourPlayers();
-    Bytes damaged = f.bytes;
-    damaged[f.pairs[10].end - 1] ^= 0xFF;  // Di's name
-    WritePrefs(damaged);
-    FillKeptCopies();
-    {
-      TPrefs prefs(true);
-      prefs.SetString("name", "Eve", 4);  // a player made meanwhile
-      prefs.SetString("volume", "91", 0);
-      EXPECT_FALSE(prefs.Save());
-    }
+    const Bytes damaged = SaveBesideAnUnkeptDamagedFile();
     std::ifstream in(spare, std::ios::binary);
     Bytes saves(std::istreambuf_iterator<char>(in), {});
     in.close();
