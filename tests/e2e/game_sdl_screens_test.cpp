@@ -184,6 +184,21 @@ protected:
     ClickOn(p, "pick");
     ASSERT_TRUE(Until(p, [] { return Find<TMainMenu>("mainmenu") != nullptr; })) << Log();
   }
+  // Starts an arcade run from the menu and, once its scene takes clicks, clicks the middle of
+  // the first object still in the list; the run's window, or null when the run does not start.
+  static QMArcadeGame* StartArcadeAndClickAnObject(TPlatform* p) {
+    ClickOn(p, "arcade");
+    QMArcadeGame* arcade = nullptr;
+    if (!Until(p, [&] { return (arcade = Find<QMArcadeGame>("puzzleWindow")) != nullptr; }))
+      return nullptr;
+    Watch(p, 2000);
+    for (const QMArcadeGame::ItemPtr& item : *arcade->GetCurrentItems()) {
+      if (item->state != kArcadeItemInList || item->RectUnset() || item->RectMissing()) continue;
+      Click(p, (item->left + item->right) / 2, (item->top + item->bottom) / 2);
+      break;
+    }
+    return arcade;
+  }
   static void PressEscape(TPlatform* p) {
     PushKey(SDL_KEYDOWN, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, false);
     PushKey(SDL_KEYUP, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, false);
@@ -376,16 +391,8 @@ TEST_F(SdlScreensTest, XServerShowsTheGuideClosingAnArcadeSceneItsPausePanelAndT
     EXPECT_FALSE(Shown("resume")) << "no pause panel";
 
     // An arcade run: a painted scene; an object found is struck through in the list.
-    ClickOn(p, "arcade");
-    QMArcadeGame* arcade = nullptr;
-    ASSERT_TRUE(Until(p, [&] { return (arcade = Find<QMArcadeGame>("puzzleWindow")) != nullptr; }))
-        << Log();
-    Watch(p, 2000);
-    for (const QMArcadeGame::ItemPtr& item : *arcade->GetCurrentItems()) {
-      if (item->state != kArcadeItemInList || item->RectUnset() || item->RectMissing()) continue;
-      Click(p, (item->left + item->right) / 2, (item->top + item->bottom) / 2);
-      break;
-    }
+    QMArcadeGame* arcade = StartArcadeAndClickAnObject(p);
+    ASSERT_NE(arcade, nullptr) << Log();
     Watch(p, 3000);
     CheckShown(p, "arcade");
 
@@ -428,16 +435,8 @@ TEST_F(SdlScreensTest, XServerShowsTheGameOverPanelOverTheArcadeSceneAgainAfterH
   Play([&](TPlatform* p, QMGameManager& game) {
     FirstPlayer(p, game);
     // An arcade run with one find, whose clock then runs out.
-    ClickOn(p, "arcade");
-    QMArcadeGame* arcade = nullptr;
-    ASSERT_TRUE(Until(p, [&] { return (arcade = Find<QMArcadeGame>("puzzleWindow")) != nullptr; }))
-        << Log();
-    Watch(p, 2000);
-    for (const QMArcadeGame::ItemPtr& item : *arcade->GetCurrentItems()) {
-      if (item->state != kArcadeItemInList || item->RectUnset() || item->RectMissing()) continue;
-      Click(p, (item->left + item->right) / 2, (item->top + item->bottom) / 2);
-      break;
-    }
+    QMArcadeGame* arcade = StartArcadeAndClickAnObject(p);
+    ASSERT_NE(arcade, nullptr) << Log();
     ASSERT_TRUE(Until(
         p, [&] { return arcade->GetScore() > 0 && arcade->GetPendingScore() == 0; }, 12000))
         << Log();

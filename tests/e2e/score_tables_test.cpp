@@ -74,6 +74,18 @@ protected:
     }
     ADD_FAILURE() << "no object to find in " << arcade.GetCurrentScene().CStr();
   }
+  // Clicks the middle of the first object still to find, one after another, until the level is
+  // cleared or forty clicks are spent.
+  static void ClickObjectsUntilTheLevelIsDone(TPlatform* p, QMArcadeGame& arcade) {
+    for (int i = 0; i < 40 && !arcade.IsLevelDone(); ++i) {
+      for (const QMArcadeGame::ItemPtr& item : *arcade.GetCurrentItems()) {
+        if (item->state != kArcadeItemInList || item->RectUnset() || item->RectMissing()) continue;
+        Click(p, (item->left + item->right) / 2, (item->top + item->bottom) / 2);
+        Tick(p, 4);
+        break;
+      }
+    }
+  }
   // Escape, then the pause panel's "Save and quit": the run is stored and the menu is back.
   static void SaveAndQuit(TPlatform* p) {
     Send(p, kEventKeyDown, 0, 0, kEscape);
@@ -226,14 +238,7 @@ TEST_F(ScoreTablesTest, ARunSavedAsItsLastLevelWasClearedResumesToItsWin) {
     FirstPlayer(p, game, "Robin");
     QMArcadeGame* arcade = OpenArcade(p);
     ASSERT_NE(arcade, nullptr) << Log();
-    for (int i = 0; i < 40 && !arcade->IsLevelDone(); ++i) {
-      for (const QMArcadeGame::ItemPtr& item : *arcade->GetCurrentItems()) {
-        if (item->state != kArcadeItemInList || item->RectUnset() || item->RectMissing()) continue;
-        Click(p, (item->left + item->right) / 2, (item->top + item->bottom) / 2);
-        Tick(p, 4);
-        break;
-      }
-    }
+    ClickObjectsUntilTheLevelIsDone(p, *arcade);
     ASSERT_TRUE(arcade->IsLevelDone()) << Log();
     SaveAndQuit(p);
     ASSERT_EQ(game.GetArcadeLevel(), 2);
@@ -268,14 +273,7 @@ TEST_F(ScoreTablesTest, TheNextArcadeSceneKeepsNothingOfTheLastAfterAQuickClearA
       for (int i = 0; i < most && !done(); ++i) Tick(p, 1);
       return done();
     };
-    for (int i = 0; i < 40 && !arcade->IsLevelDone(); ++i) {
-      for (const QMArcadeGame::ItemPtr& item : *arcade->GetCurrentItems()) {
-        if (item->state != kArcadeItemInList || item->RectUnset() || item->RectMissing()) continue;
-        Click(p, (item->left + item->right) / 2, (item->top + item->bottom) / 2);
-        Tick(p, 4);
-        break;
-      }
-    }
+    ClickObjectsUntilTheLevelIsDone(p, *arcade);
     ASSERT_TRUE(arcade->IsLevelDone()) << Log();
     const TPoint lastFind = arcade->GetLastPointer();
 

@@ -73,6 +73,18 @@ protected:
     if (wm->GetTopModal() == menu) return nullptr;
     return WindowCast<KSpriteWindow>(wm->GetTopModal()->FindChild("mapwindow", -1));
   }
+  // Opens the map, waits for its places to come in and presses its log button; the map's
+  // modal, which the log opens over, or null when the map does not open.
+  TWindow* OpenMapLog(TPlatform* p) {
+    TWindow* menu = nullptr;
+    KSpriteWindow* w = OpenMap(p, menu);
+    if (!w) return nullptr;
+    Tick(p, 1100);
+    TWindow* mapModal = p->GetWindowManager()->GetTopModal();
+    ButtonOf(w, "logButton")->Press();
+    Tick(p, 400);
+    return mapModal;
+  }
 
   static TVec2 At(KSpriteWindow* w, const char* name) {
     const TMat3& m = w->GetSprite(name)->GetDrawState().transform;
@@ -323,13 +335,8 @@ TEST_F(MapScreenTest, LogWithADamagedCompassOpensWithoutItAndSaysWhy) {
   RunScreen(
       [&](TPlatform* p) {
         TWindowManager* wm = p->GetWindowManager();
-        TWindow* menu = nullptr;
-        KSpriteWindow* w = OpenMap(p, menu);
-        ASSERT_NE(w, nullptr) << Log();
-        Tick(p, 1100);
-        TWindow* mapModal = wm->GetTopModal();
-        ButtonOf(w, "logButton")->Press();
-        Tick(p, 400);
+        TWindow* mapModal = OpenMapLog(p);
+        ASSERT_NE(mapModal, nullptr) << Log();
         auto* log = WindowCast<QMSpriteWindow>(wm->GetTopModal()->FindChild("maplog", -1));
         ASSERT_NE(log, nullptr) << Log();
         auto page = boost::dynamic_pointer_cast<QMSearchableSprite>(
@@ -372,15 +379,9 @@ TEST_F(MapScreenTest, EachLogEntrySitsOnARuledLineOfItsOwn) {
     std::ofstream(script, std::ios::binary | std::ios::trunc) << edited;
     RunScreen(
         [&](TPlatform* p) {
-          TWindowManager* wm = p->GetWindowManager();
-          TWindow* menu = nullptr;
-          KSpriteWindow* w = OpenMap(p, menu);
-          ASSERT_NE(w, nullptr) << Log();
-          Tick(p, 1100);
-          TWindow* mapModal = wm->GetTopModal();
-          ButtonOf(w, "logButton")->Press();
-          Tick(p, 400);
-          ASSERT_NE(wm->GetTopModal(), mapModal) << Log();
+          TWindow* mapModal = OpenMapLog(p);
+          ASSERT_NE(mapModal, nullptr) << Log();
+          ASSERT_NE(p->GetWindowManager()->GetTopModal(), mapModal) << Log();
           const std::vector<InkBand> bands = LogInk(Frame());
           std::string rows;
           for (const InkBand& band : bands)

@@ -7,10 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
-#include "core/EngineLog.h"
+#include "game/GameScreenFixture.h"
 #include "game/scenes/QMAmbientScroll.h"
 #include "game/scenes/QMArcadeGame.h"
 #include "game/scenes/QMMagnifyGlass.h"
@@ -18,7 +17,6 @@
 #include "game/shell/ScriptUtilities.h"
 #include "render/TSprite.h"
 #include "render/TTexture.h"
-#include "support/GameFixture.h"
 #include "window/TButton.h"
 #include "window/TModalWindow.h"
 #include "window/TText.h"
@@ -27,8 +25,9 @@
 
 namespace {
 
-class ArcadeSampleTest : public GameTest {
+class ArcadeSampleTest : public GameScreenTest {
 protected:
+  // The whole sample rather than the screens' share of it.
   void SetUp() override {
     GameTest::SetUp();
     namespace fs = std::filesystem;
@@ -47,10 +46,7 @@ protected:
   static void Frames(int ms) {
     for (int t = 0; t < ms; t += 16) Step(16);
   }
-  static TWindow* Find(const char* name) {
-    TWindow* top = Wm()->GetTopModal();
-    return top ? top->FindChild(name, -1) : nullptr;
-  }
+  static TWindow* Find(const char* name) { return FindWindow(name); }
   static bool Press(const char* name) {
     auto* button = WindowCast<TButton>(Find(name));
     if (!button) return false;
@@ -71,24 +67,29 @@ protected:
     Frames(2000);
     return g;
   }
-  static std::string Log() {
-    std::ifstream in(GetLogFilePath().CStr());
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
   void Damage(const std::string& asset) {
     std::ofstream(mWork + "/assets/" + asset, std::ios::binary | std::ios::trunc)
         << "not a picture";
   }
-  static TPoint Centre(const char* name) {
-    TWindow* w = Find(name);
-    EXPECT_NE(w, nullptr) << name;
-    TRect r;
-    if (w) w->GetScreenRect(r);
-    return TPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  }
   static std::string TextOf(const char* name) {
     TText* t = TText::Cast(Find(name));
     return t ? t->GetText().CStr() : "<none>";
+  }
+  // The last entry of the scene's list that is placed on the scene and still to find, or null;
+  // one copy of a multiple-copy entry counts only `withCopies`.
+  static const ArcadeSearchItem* PlacedItemToFind(QMArcadeGame* g, bool withCopies) {
+    const ArcadeSearchItem* item = nullptr;
+    for (const QMArcadeGame::ItemPtr& candidate : *g->GetCurrentItems())
+      if ((withCopies ? candidate->InList() : candidate->state == kArcadeItemInList) &&
+          !candidate->RectUnset() && !candidate->RectMissing())
+        item = candidate.get();
+    return item;
+  }
+  // The middle of an item on the screen.
+  static TPoint MiddleOf(QMArcadeGame* g, const ArcadeSearchItem& item) {
+    TPoint origin(0, 0);
+    g->ClientToScreen(origin);
+    return TPoint(origin.x + (item.left + item.right) / 2, origin.y + (item.top + item.bottom) / 2);
   }
 };
 
@@ -161,15 +162,11 @@ TEST_F(ArcadeSampleTest, EscapeAndThePauseButtonPauseTheRunAfterClicksInThePlayA
   RunGame([&](TPlatform*, QMGameManager& game) {
     QMArcadeGame* g = OpenLevel(game, 1);
     ASSERT_NE(g, nullptr);
-    const ArcadeSearchItem* item = nullptr;
-    for (const QMArcadeGame::ItemPtr& candidate : *g->GetCurrentItems())
-      if (candidate->InList() && !candidate->RectUnset() && !candidate->RectMissing())
-        item = candidate.get();
+    const ArcadeSearchItem* item = PlacedItemToFind(g, true);
     ASSERT_NE(item, nullptr);
+    const TPoint onItem = MiddleOf(g, *item);
     TPoint origin(0, 0);
     g->ClientToScreen(origin);
-    const TPoint onItem(origin.x + (item->left + item->right) / 2,
-                        origin.y + (item->top + item->bottom) / 2);
     for (const TPoint at : {onItem, TPoint(origin.x + 5, origin.y + 5)}) {
       Wm()->HandleEvent(MakeEvent(kEventLeftDown, at.x, at.y));
       Wm()->HandleEvent(MakeEvent(kEventLeftUp, at.x, at.y));
@@ -410,16 +407,9 @@ TEST_F(ArcadeSampleTest, APointerRestingOnTheHintButtonAsAFindEndsStillPressesTh
     QMArcadeGame* g = OpenLevel(game, 2);
     ASSERT_NE(g, nullptr);
     ASSERT_NE(g->GetSearchTool(), nullptr) << "a magnifier scene";
-    const ArcadeSearchItem* item = nullptr;
-    for (const QMArcadeGame::ItemPtr& candidate : *g->GetCurrentItems())
-      if (candidate->state == kArcadeItemInList && !candidate->RectUnset() &&
-          !candidate->RectMissing())
-        item = candidate.get();
+    const ArcadeSearchItem* item = PlacedItemToFind(g, false);
     ASSERT_NE(item, nullptr);
-    TPoint origin(0, 0);
-    g->ClientToScreen(origin);
-    const TPoint onItem(origin.x + (item->left + item->right) / 2,
-                        origin.y + (item->top + item->bottom) / 2);
+    const TPoint onItem = MiddleOf(g, *item);
     Wm()->HandleEvent(MakeEvent(kEventMouseMove, onItem.x, onItem.y));
     Wm()->HandleEvent(MakeEvent(kEventLeftDown, onItem.x, onItem.y));
     Wm()->HandleEvent(MakeEvent(kEventLeftUp, onItem.x, onItem.y));
