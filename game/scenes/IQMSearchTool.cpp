@@ -5,6 +5,7 @@
 #include "anim/KPropertyParser.h"
 #include "game/shell/ScriptUtilities.h"
 #include "script/binding/TLuaObjectWrapper.h"
+#include "window/TWindow.h"
 
 IQMSearchTool::~IQMSearchTool() {
   if (!mNormalCursor) SetCursorImage(kArrowCursor);
@@ -29,4 +30,14 @@ bool IQMSearchTool::ReadToolDescription(const char* file, QMTableParserImpl& par
   auto table = std::make_unique<TLuaTable>(data.GetState());
   parser.ApplyTable(*table);
   return true;
+}
+
+bool IQMSearchTool::IsSceneCoveredAt(TWindow* scene, const TPoint& point) {
+  TWindow* parent = scene->GetParent();
+  if (!parent) return false;
+  const TRect& r = scene->GetRect();
+  TWindow* at = parent->FindChildAtPoint(TPoint(point.x + r.left, point.y + r.top), -1);
+  for (TWindow* w = at; w; w = w->GetParent())
+    if (w == scene) return false;
+  return at != nullptr && at != parent;
 }

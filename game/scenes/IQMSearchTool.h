@@ -9,6 +9,7 @@
 
 class QMTableParserImpl;
 class SceneCompositor;
+class TWindow;
 
 class IQMSearchTool {
 public:
@@ -29,6 +30,10 @@ public:
   // size the tested point is the middle of a box of that size at the point.
   void UpdateSearchCursor(const TPoint& point, const TVec2* size = nullptr);
   bool IsNormalCursor() const { return mNormalCursor; }
+
+  // Whether another shown window of the scene's screen (a panel, a button, a dialog) lies over
+  // the point, in the scene's coordinates: the tool gives way to the arrow there.
+  static bool IsSceneCoveredAt(TWindow* scene, const TPoint& point);
 
   // The play area's far edges (exclusive).
   static constexpr int kPlayAreaRight = 800;

@@ -232,7 +232,7 @@ bool QMArcadeGame::OnMouseMove(const TPoint& p) {
   // The glass holds the pointer as a hover window, so that it hears the pointer go onto a
   // window over the scene (the panel's buttons) and a screen opening over the run. A window
   // over the scene takes the pointer: the glass lets go of it and the arrow shows there.
-  if (!mSearchTool || IsCoveredAt(p)) {
+  if (!mSearchTool || IQMSearchTool::IsSceneCoveredAt(this, p)) {
     if (wm && wm->IsHoverWindow(this)) wm->RemoveHoverWindow(this);
     if (mSearchTool) {
       mSearchTool->UpdateSearchCursor(TPoint(0, 0));
@@ -271,16 +271,6 @@ bool QMArcadeGame::GetStillPointer(TPoint& at) const {
   if (!area.Contains(pointer)) return false;
   at = TPoint(pointer.x - area.left, pointer.y - area.top);
   return true;
-}
-
-bool QMArcadeGame::IsCoveredAt(const TPoint& p) {
-  TWindow* parent = GetParent();
-  if (!parent) return false;
-  const TRect& r = GetRect();
-  TWindow* at = parent->FindChildAtPoint(TPoint(p.x + r.left, p.y + r.top), -1);
-  for (TWindow* w = at; w; w = w->GetParent())
-    if (w == this) return false;
-  return at != nullptr && at != parent;
 }
 
 void QMArcadeGame::OnSoundEnd(boost::shared_ptr<TSoundInstance>, boost::shared_ptr<TSound>) {

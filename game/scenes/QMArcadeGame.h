@@ -209,8 +209,6 @@ private:
   // Writes the clock's minutes and seconds left and the score into the run's panel.
   void ShowClock();
   void ShowScore();
-  // Whether another window of the screen (the panel below the scene) stands over the point.
-  bool IsCoveredAt(const TPoint& p);
   // The pointer over this window, in its coordinates, while its screen is the top one; false
   // when the pointer is elsewhere or has not been seen.
   bool GetStillPointer(TPoint& at) const;

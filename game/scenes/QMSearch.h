@@ -131,8 +131,6 @@ public:
   // A tool over the scene on top goes under the pointer, with its cursor, where the pointer
   // stands still over the scene: as a dialog over it closes, or as the level hands it a tool.
   void FollowStillPointer();
-  // Whether another shown window lies over the scene at the point (scene coordinates).
-  bool IsCoveredAt(const TPoint& point);
   void SpareHook(void*) override { ResetCursor(); }
   void ResetCursor();
 

@@ -69,7 +69,7 @@ bool QMSearch::OnMouseMove(const TPoint& point) {
     // A window standing over the scene (the Hint button) takes the pointer: the scene lets go
     // of it as a hover window, so that the pointer's next events (the rollover, the press)
     // reach that window rather than the scene, which would count the press as a miss.
-    if (IsCoveredAt(point)) {
+    if (IQMSearchTool::IsSceneCoveredAt(this, point)) {
       if (wm && wm->IsHoverWindow(this)) {
         wm->RemoveHoverWindow(this);
         LeaveTool();
@@ -87,16 +87,6 @@ bool QMSearch::OnMouseMove(const TPoint& point) {
   }
   mLastMousePos = point;
   return false;
-}
-
-bool QMSearch::IsCoveredAt(const TPoint& point) {
-  TWindow* parent = GetParent();
-  if (!parent) return false;
-  const TRect& r = GetRect();
-  TWindow* at = parent->FindChildAtPoint(TPoint(point.x + r.left, point.y + r.top), -1);
-  for (TWindow* w = at; w; w = w->GetParent())
-    if (w == this) return false;
-  return at != nullptr && at != parent;
 }
 
 bool QMSearch::OnMouseLeave() {
