@@ -98,7 +98,10 @@ void QMCodexWindow::Draw() {
   const TDrawParams params(TVec2(0, 0), 1, 1, 0);
   if (mSceneSprite) mSceneSprite->Draw(params, -1);
   mParticles.Draw(TVec3(0, 0, 0));
-  if (mScrollSprite) mScrollSprite->Draw(params, -1);
+  // The arrow points at Next clue: while the button stands away (a round changing) so does it.
+  static const str kNextButton("nextButton");
+  const TWindow* next = FindChild(kNextButton, -1);
+  if (mScrollSprite && (!next || next->IsVisible())) mScrollSprite->Draw(params, -1);
 }
 
 bool QMCodexWindow::Animate() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/puzzles/codex/CodexFixture.h"
+#include <cstdlib>
 #include <filesystem>
 
 #include "game/puzzles/codex/CodexParticleFunc.h"
@@ -577,6 +578,42 @@ TEST_F(SampleCodexTest, EachNextClueShowsTheNextClueOfTheRoundOnShow) {
       Tick(p, 32);
       EXPECT_EQ(slides.GetCurrentSlide(), expected);
     }
+  });
+}
+
+// The orange arrow that points a new player at Next clue stands away with the button while a
+// round changes: it never points at an empty place.
+TEST_F(SampleCodexTest, TheArrowToNextClueGoesAndComesBackWithItsButton) {
+  // Pixels of the arrow's orange about its place left of the button.
+  auto arrowPixels = [] {
+    const platform::display::Image frame = Frame();
+    int count = 0;
+    for (int y = 418; y < 478 && y < frame.height; ++y)
+      for (int x = 400; x < 470 && x < frame.width; ++x) {
+        const uint32_t c = frame.pixels[size_t(y) * size_t(frame.width) + size_t(x)];
+        const int r = int((c >> 16) & 0xFF), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
+        if (std::abs(r - 200) <= 8 && std::abs(g - 80) <= 8 && std::abs(b - 30) <= 8) ++count;
+      }
+    return count;
+  };
+  RunGame([&](TPlatform* p) {
+    Tick(p, 64);
+    QMCodexWindow* w = OpenSampleCodex(p);
+    ASSERT_NE(w, nullptr) << Log();
+    Tick(p, 500);
+    EXPECT_GT(arrowPixels(), 50) << "the arrow points at Next clue";
+    for (int i = 0; i < 3; ++i) ClickCell(p, i, i);
+    Tick(p, 32);
+    ClickOn(p, "roundendok");
+    Tick(p, 1000);
+    ASSERT_EQ(w->GetSlides().GetCurrentGroup(), 0u) << "the old grid is fading";
+    EXPECT_FALSE(Shown("nextButton"));
+    EXPECT_EQ(arrowPixels(), 0) << "no arrow while the button stands away";
+    Tick(p, 1600);
+    ASSERT_EQ(w->GetSlides().GetCurrentGroup(), 1u);
+    EXPECT_TRUE(Shown("nextButton"));
+    Tick(p, 500);
+    EXPECT_GT(arrowPixels(), 50) << "the arrow is back with its button";
   });
 }
 
