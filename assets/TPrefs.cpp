@@ -187,21 +187,8 @@ bool IsPair(const std::vector<uint8_t>& plain) {
   return std::find(key, end, 0) == end - 1;
 }
 
-// A key for the log: bytes outside printable ASCII written as "\xNN".
-std::string Printable(const str& text) {
-  std::string out;
-  for (unsigned i = 0; i < text.Length(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-      out += char(c);
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-      out += escaped;
-    }
-  }
-  return out;
-}
+// A key for the log, where it stands in quotes.
+std::string Printable(const str& text) { return ForLog(text, SIZE_MAX, "\""); }
 
 // Reads the install key from "install.txt": its first line, without the line end an editor or
 // `echo` puts after it; false when the file does not exist.
@@ -875,18 +862,24 @@ bool TPrefs::Save() {
     }
   }
   mSpareDamaged = false;
-  // A temporary file holding saves that the file read does not is kept aside before anything
-  // writes its name.
-  if (mSpareKeep && platform::os::CanRead(spareFile)) {
+  // Keeps the temporary file aside as a damaged file is; false (logged) when no copy can be
+  // kept, and then nothing is saved.
+  auto keepSpareAside = [&](const char* what) {
     const str kept = KeepFileAside(spare, target);
     if (kept.IsEmpty()) {
       EngineLog(
-          "TPrefs: %s could not be kept aside; nothing is saved until kept copies of %s are "
+          "TPrefs: %s%s could not be kept aside; nothing is saved until kept copies of %s are "
           "moved away",
-          spareName.CStr(), mFileName.CStr());
+          what, spareName.CStr(), mFileName.CStr());
       return false;
     }
-    EngineLog("TPrefs: %s is kept as %s", spareName.CStr(), kept.CStr());
+    EngineLog("TPrefs: %s%s is kept as %s", what, spareName.CStr(), kept.CStr());
+    return true;
+  };
+  // A temporary file holding saves that the file read does not is kept aside before anything
+  // writes its name.
+  if (mSpareKeep && platform::os::CanRead(spareFile)) {
+    if (!keepSpareAside("")) return false;
     platform::os::DeleteFile(spareFile);
     ForgetIndexedFile(spareName);
   }
@@ -909,20 +902,12 @@ bool TPrefs::Save() {
       // A damaged one is kept aside below as a damaged file is.
       mDamaged = mSpareHoldsDamage;
     }
-    if (!nameFree && mSpareHoldsDamage) {
-      // It is replaced whole below: what could not be read of it is kept first.
-      const str keptSpare = KeepFileAside(spare, target);
-      if (keptSpare.IsEmpty()) {
-        EngineLog(
-            "TPrefs: the damaged %s could not be kept aside; nothing is saved until kept copies "
-            "of %s are moved away",
-            spareName.CStr(), mFileName.CStr());
-        return false;
-      }
-      EngineLog("TPrefs: the damaged %s is kept as %s", spareName.CStr(), keptSpare.CStr());
-      mSpareHoldsDamage = false;
-    }
     if (!nameFree) {
+      // It is replaced whole: what could not be read of a damaged one is kept first.
+      if (mSpareHoldsDamage) {
+        if (!keepSpareAside("the damaged ")) return false;
+        mSpareHoldsDamage = false;
+      }
       AppendSavedBeside(bytes);
       const bool waiting =
           ReplaceFileWhole(spareName, bytes.data(), bytes.size(), false, mReplaceHook);

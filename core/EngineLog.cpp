@@ -1,6 +1,7 @@
 // The debug log and the program's identifiers.
 #include "core/EngineLog.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -134,4 +135,21 @@ str MakeComputerId() {
     std::memcpy(address, guid, 8);
   }
   return MakeComputerIdFromAddress(address);
+}
+
+std::string ForLog(const str& text, size_t limit, const char* escaped) {
+  std::string shown;
+  const size_t n = std::min(size_t(text.Length()), limit);
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[unsigned(i)]);
+    if (c >= 0x20 && c < 0x7F && c != '\\' && !std::strchr(escaped, c)) {
+      shown += static_cast<char>(c);
+    } else {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02X", c);
+      shown += code;
+    }
+  }
+  if (text.Length() > n) shown += "...";
+  return shown;
 }

@@ -3,7 +3,9 @@
 // first 51200 bytes of a run always survive.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/str.h"
 
@@ -15,6 +17,10 @@ str GetLogFilePath();
 // Writes one time-stamped line; while no log is open the line is kept (up to a bound) for the
 // next log opened.
 void EngineLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Text from outside the program (a file, a server) as a log line may hold it: printable ASCII as
+// it is, every other byte, the backslash and the characters of `escaped` as "\xNN"; at most
+// `limit` bytes of the text, and "..." after a text cut short.
+std::string ForLog(const str& text, size_t limit = SIZE_MAX, const char* escaped = "");
 
 // Fills 16 bytes with a new random identifier.
 void NewGuid(unsigned char out[16]);

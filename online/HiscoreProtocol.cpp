@@ -2,7 +2,6 @@
 // stand in the query text, or a call into the score-service library when one was found; the
 // replies are XML documents under "hiscore".
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -69,25 +68,6 @@ const char* NullWhenEmpty(const str& s) { return s.IsEmpty() ? nullptr : s.CStr(
 // At most this many bytes of a reply, or of a text the server sent, go into the log.
 constexpr unsigned kLoggedReplyBytes = 160;
 constexpr unsigned kLoggedTextBytes = 512;
-
-// What the server sent, for the log: its first bytes, printable ASCII as it is and every other
-// byte (and the backslash) as \xNN, so that nothing the server sent can break the log's lines.
-std::string ForLog(const str& text, unsigned limit) {
-  std::string shown;
-  const unsigned n = std::min(text.Length(), limit);
-  for (unsigned i = 0; i < n; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
-      shown += static_cast<char>(c);
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-      shown += escaped;
-    }
-  }
-  if (text.Length() > n) shown += "...";
-  return shown;
-}
 
 // A reply that could not be read, for the log: its size and its first bytes.
 void LogUnreadableReply(const char* what, const str& reply) {

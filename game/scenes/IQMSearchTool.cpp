@@ -5,7 +5,9 @@
 #include "anim/KPropertyParser.h"
 #include "game/shell/ScriptUtilities.h"
 #include "script/binding/TLuaObjectWrapper.h"
+#include "window/TModalWindow.h"
 #include "window/TWindow.h"
+#include "window/TWindowManager.h"
 
 IQMSearchTool::~IQMSearchTool() {
   if (!mNormalCursor) SetCursorImage(kArrowCursor);
@@ -40,4 +42,16 @@ bool IQMSearchTool::IsSceneCoveredAt(TWindow* scene, const TPoint& point) {
   for (TWindow* w = at; w; w = w->GetParent())
     if (w == scene) return false;
   return at != nullptr && at != parent;
+}
+
+bool IQMSearchTool::StillPointerOver(const TWindow* scene, TPoint& at) {
+  TWindowManager* wm = TWindowManager::Instance();
+  TPoint pointer;
+  if (!wm || !wm->GetLastPointer(pointer) || wm->GetTopModal() != scene->GetModalParent())
+    return false;
+  TRect area;
+  scene->GetScreenRect(area);
+  if (!area.Contains(pointer)) return false;
+  at = TPoint(pointer.x - area.left, pointer.y - area.top);
+  return true;
 }

@@ -34,6 +34,10 @@ public:
   // Whether another shown window of the scene's screen (a panel, a button, a dialog) lies over
   // the point, in the scene's coordinates: the tool gives way to the arrow there.
   static bool IsSceneCoveredAt(TWindow* scene, const TPoint& point);
+  // Where the pointer stands over the scene (its coordinates) while the scene's screen is the
+  // top one: the tool follows a pointer that did not move as a screen over it closed. False
+  // when the pointer is elsewhere or has not been seen.
+  static bool StillPointerOver(const TWindow* scene, TPoint& at);
 
   // The play area's far edges (exclusive).
   static constexpr int kPlayAreaRight = 800;

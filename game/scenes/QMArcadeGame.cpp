@@ -259,18 +259,7 @@ void QMArcadeGame::OnFocus(TWindow*) {
   // Back from a screen over the run (the pause panel), whose buttons had the pointer's moves:
   // the glass and its crosshair are under the pointer at once, before it moves again.
   TPoint at;
-  if (mSearchTool && GetStillPointer(at)) OnMouseMove(at);
-}
-
-bool QMArcadeGame::GetStillPointer(TPoint& at) const {
-  TWindowManager* wm = TWindowManager::Instance();
-  TPoint pointer;
-  if (!wm || !wm->GetLastPointer(pointer) || wm->GetTopModal() != GetModalParent()) return false;
-  TRect area;
-  GetScreenRect(area);
-  if (!area.Contains(pointer)) return false;
-  at = TPoint(pointer.x - area.left, pointer.y - area.top);
-  return true;
+  if (mSearchTool && IQMSearchTool::StillPointerOver(this, at)) OnMouseMove(at);
 }
 
 void QMArcadeGame::OnSoundEnd(boost::shared_ptr<TSoundInstance>, boost::shared_ptr<TSound>) {

@@ -209,9 +209,6 @@ private:
   // Writes the clock's minutes and seconds left and the score into the run's panel.
   void ShowClock();
   void ShowScore();
-  // The pointer over this window, in its coordinates, while its screen is the top one; false
-  // when the pointer is elsewhere or has not been seen.
-  bool GetStillPointer(TPoint& at) const;
   TText* FindText(const str& name) const;
   boost::shared_ptr<TTexture> GetAssetTexture(const str& name);
   // A generator for one choice; its draws come from the real source when one is set.

@@ -355,7 +355,8 @@ void QMArcadeGame::RefreshMagnifier() {
   // run (the pause panel opened as the last scene faded) had the pointer's moves, and the last
   // one seen here may be where the last scene's last find was.
   TPoint pointer;
-  if (GetStillPointer(pointer) && !IQMSearchTool::IsSceneCoveredAt(this, pointer)) {
+  if (IQMSearchTool::StillPointerOver(this, pointer) &&
+      !IQMSearchTool::IsSceneCoveredAt(this, pointer)) {
     OnMouseMove(pointer);
   } else {
     if (mLastPointer == TPoint(-1, -1)) mLastPointer = kFirstGlassPoint;

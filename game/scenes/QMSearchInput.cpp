@@ -99,14 +99,8 @@ bool QMSearch::OnMouseLeave() {
 void QMSearch::OnFocus(TWindow*) { FollowStillPointer(); }
 
 void QMSearch::FollowStillPointer() {
-  if (!HasTool()) return;
-  TWindowManager* wm = TWindowManager::Instance();
-  TPoint pointer;
-  if (!wm || !wm->GetLastPointer(pointer) || wm->GetTopModal() != GetModalParent()) return;
-  TRect area;
-  GetScreenRect(area);
-  if (!area.Contains(pointer)) return;
-  OnMouseMove(TPoint(pointer.x - area.left, pointer.y - area.top));
+  TPoint at;
+  if (HasTool() && IQMSearchTool::StillPointerOver(this, at)) OnMouseMove(at);
 }
 
 void QMSearch::ResetCursor() {

@@ -89,7 +89,8 @@ void QMCodexWindow::PostCreate(TWindowStyle& style) {
     m.m[2].y = 428.0f + static_cast<float>(scroll->GetHeight()) / 2;
   }
   mScrollSprite->Play("DoAnim");
-  if (TWindow* next = FindChild("nextButton", -1))
+  mNextButton = TWindowHandle(FindChild("nextButton", -1));
+  if (TWindow* next = mNextButton.Get())
     if (TImage* image = WindowCast<TImage>(next->FindChild("image0", -1))) image->SetAlpha(0);
 }
 
@@ -99,8 +100,7 @@ void QMCodexWindow::Draw() {
   if (mSceneSprite) mSceneSprite->Draw(params, -1);
   mParticles.Draw(TVec3(0, 0, 0));
   // The arrow points at Next clue: while the button stands away (a round changing) so does it.
-  static const str kNextButton("nextButton");
-  const TWindow* next = FindChild(kNextButton, -1);
+  const TWindow* next = mNextButton.Get();
   if (mScrollSprite && (!next || next->IsVisible())) mScrollSprite->Draw(params, -1);
 }
 

@@ -128,6 +128,8 @@ private:
   CodexParticleFunc mLocus;
   TVec2 mLastPointer{0, 0};
   boost::shared_ptr<TAnimatedSprite> mScrollSprite;
+  // The button the scroll arrow points at; the arrow is drawn only while it is shown.
+  TWindowHandle mNextButton;
   bool mSkipNextCodeGridUpdate = false;
   // From a round change until its fade-out ends: the grid on show is the old round's.
   bool mRoundChanging = false;
