@@ -13,6 +13,7 @@
 
 #include "core/TTask.h"
 #include "render/TAnimatedSprite.h"
+#include "script/binding/TScript.h"
 
 class TTaskList;
 struct lua_State;

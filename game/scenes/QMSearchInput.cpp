@@ -1,5 +1,6 @@
 // Clicks, pointer moves and keys in the search scene. The scene does not judge a click: it
 // names the item under the pointer to the scripts (searchItemFound) or reports a bad click.
+#include "game/scenes/IQMSearchTool.h"
 #include "game/scenes/QMSearch.h"
 #include "game/shell/LuaText.h"
 #include "game/shell/ScriptUtilities.h"

@@ -256,6 +256,8 @@ str TWindowScript::PushModal(str name) {
   modal->SetName(name);
   str id = modal->GetIdString();
   wm->PushModal(std::move(modal));
+  // Which screens a run went through, for whoever reads a player's log.
+  EngineLog("Screen \"%s\" opened", name.CStr());
   return id;
 }
 
