@@ -86,8 +86,12 @@ str GetLogFilePath() {
 void EngineLog(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  const str text = str::FormatV(format, args);
+  str text = str::FormatV(format, args);
   va_end(args);
+  // Each entry gets its one line end below; one the text brings along would leave an empty line.
+  unsigned length = text.Length();
+  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r')) --length;
+  if (length < text.Length()) text = text.Substr(0, length);
 
   const std::time_t now = std::time(nullptr);
   std::tm local{};

@@ -14,6 +14,13 @@
 namespace {
 
 constexpr const char kUnableToConnect[] = "Unable to connect to server. Please try again later.";
+// The server did answer: telling the player it could not be reached would send them to look
+// for a fault in their connection.
+constexpr const char kUnreadableScores[] =
+    "The score server answered, but the online scores could not be read. Please try again later.";
+constexpr const char kUnreadableSubmissionReply[] =
+    "The score server answered, but its reply to the score could not be read. Please try again "
+    "later.";
 constexpr const char kLibraryName[] = "hwservlet_stub.so";
 
 using CreateLocalServerFn = int32_t (*)();
@@ -269,9 +276,12 @@ void THwHiscores::RememberLogin(const str& userName, const str& password, bool r
 }
 
 void THwHiscores::CopyReplyMessage(char* buffer, int32_t size) const {
+  const char* fixed = kUnableToConnect;
+  if (mData->unreadableReply)
+    fixed = mData->requestState == 0 ? kUnreadableSubmissionReply : kUnreadableScores;
   const str& text = !mData->lastError.IsEmpty()      ? mData->lastError
                     : !mData->defaultError.IsEmpty() ? mData->defaultError
-                                                     : str(kUnableToConnect);
+                                                     : str(fixed);
   CopyHiscoreText(buffer, size, text);
 }
 
@@ -349,21 +359,24 @@ int32_t THwHiscores::GetRequestStatus(char* messageBuffer, int32_t bufferSize,
 
 bool THwHiscores::CheckReply(const str& reply) {
   mData->lastError = str();
+  mData->unreadableReply = false;
   TXmlNode root;
   root.ParseString(reply.CStr());
   TXmlNode* hiscore = root.FindChild("hiscore");
+  // The log ends each entry itself: a line end here would leave an empty line after it.
   if (!hiscore) {
-    EngineLog("HiScore XML parsing error!\n");
+    mData->unreadableReply = true;
+    EngineLog("HiScore XML parsing error!");
     LogUnreadableReply("a hiscore document", reply);
     return false;
   }
   if (TXmlNode* message = hiscore->FindChild("message")) {
     mData->lastError = message->GetText();
-    EngineLog("HiScore User Message: %s\n", ForLog(mData->lastError, kLoggedTextBytes).c_str());
+    EngineLog("HiScore User Message: %s", ForLog(mData->lastError, kLoggedTextBytes).c_str());
     return false;
   }
   if (TXmlNode* error = hiscore->FindChild("protocolError")) {
-    EngineLog("HiScore Protocol Error: %s\n", ForLog(error->GetText(), kLoggedTextBytes).c_str());
+    EngineLog("HiScore Protocol Error: %s", ForLog(error->GetText(), kLoggedTextBytes).c_str());
     return false;
   }
   return true;
@@ -377,6 +390,7 @@ bool THwHiscores::ParseScoresReply(const str& reply) {
   root.ParseString(reply.CStr());
   TXmlNode* scores = root.FindChild("hiscore")->FindChild("scores");
   if (!scores) {
+    mData->unreadableReply = true;
     LogUnreadableReply("scores", reply);
     return false;
   }
@@ -410,6 +424,7 @@ bool THwHiscores::ParseTablesReply(const str& reply) {
   root.ParseString(reply.CStr());
   TXmlNode* tables = root.FindChild("hiscore")->FindChild("tables");
   if (!tables) {
+    mData->unreadableReply = true;
     LogUnreadableReply("tables", reply);
     return false;
   }

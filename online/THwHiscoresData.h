@@ -34,6 +34,9 @@ struct THwHiscoresData {
   str serverAddress;
   str lastError;
   str lastReply;
+  // The last reply held nothing the request could read: no "hiscore" document, or one without
+  // what was asked for (and no message or protocol error either).
+  bool unreadableReply = false;
   // The account of the last account submission; empty after an anonymous one.
   str serverUserName;
   THiscoreTable serverTable;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/TColor.h"
 #include "core/TPlatformEvent.h"
 #include "sound/TSound.h"
 #include "sound/TSoundInstance.h"
@@ -18,6 +19,14 @@ const char* const kTypingSounds[] = {
     nullptr,
 };
 
+// The initial text is a hint, drawn in a grey well apart from both dark and light typed text, so
+// that it never reads as a name already typed.
+TColor HintColour(const TColor& typed) {
+  TColor hint = TColor::FromBytes(128, 128, 136, 255);
+  hint.a = typed.a;
+  return hint;
+}
+
 }  // namespace
 
 TCustomTextEdit::TCustomTextEdit() { mSounds.AddAssets(kTypingSounds); }
@@ -29,11 +38,16 @@ void TCustomTextEdit::Init(TWindowStyle& style) {
   mEnableWindow = style.GetString("enablewindow", "");
   TTextEdit::Init(style);
   // The initial text is a hint, not something typed: the caret waits at the field's start.
-  if (!mCleared) SetCursor(0);
+  if (!mCleared) {
+    mTypedColour = GetColor();
+    SetColor(HintColour(mTypedColour));
+    SetCursor(0);
+  }
 }
 
 void TCustomTextEdit::ClearInitialText() {
   mCleared = true;
+  SetColor(mTypedColour);
   const bool changed = !GetText().IsEmpty();
   SetText("");
   UpdatePartner();

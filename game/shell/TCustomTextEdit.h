@@ -3,6 +3,7 @@
 // window (typically the OK button) only while the field holds text.
 #pragma once
 
+#include "core/TColor.h"
 #include "core/TRandom.h"
 #include "render/TAssetMap.h"
 #include "window/TTextEdit.h"
@@ -31,5 +32,7 @@ private:
   // Seeded with the generator's fixed key, so the same keystrokes give the same sounds.
   TRandom mRandom;
   bool mCleared = true;
+  // The layout's font colour, which the typed text takes once the hint is cleared.
+  TColor mTypedColour;
   str mEnableWindow;
 };

@@ -93,6 +93,24 @@ TEST_F(EngineLogTest, EachOpenStartsAFreshLogInANewFolder) {
   EXPECT_EQ(text.size(), 24u + 2 + std::string("after reopen\n").size());
 }
 
+// The log ends each entry itself: a text that brings its own line end along still makes one
+// line, with no empty line after it.
+TEST_F(EngineLogTest, ATextsOwnLineEndLeavesNoEmptyLine) {
+  const std::string folder = (mDir / "sub").string();
+  OpenEngineLog(folder.c_str());
+  EngineLog("parsing error!\n");
+  EngineLog("%s", "from outside\r\n\n");
+  EngineLog("two\n  indented\n");
+  EngineLog("last");
+  const std::string text = ReadLog();
+  EXPECT_EQ(text.find("\n\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find('\r'), std::string::npos) << text;
+  EXPECT_NE(text.find(": parsing error!\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(": from outside\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(": two\n  indented\n"), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.size() - 7), ": last\n");
+}
+
 TEST_F(EngineLogTest, LogWrapsAroundPastItsLimit) {
   const std::string folder = (mDir / "sub").string();
   OpenEngineLog(folder.c_str());

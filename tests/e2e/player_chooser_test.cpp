@@ -93,6 +93,19 @@ protected:
     EXPECT_GE(caret.top, 0) << when;
     EXPECT_LE(caret.bottom, 26) << when;
   }
+  // The darkest pixel of the name field in a frame, as the mean of its three channels: the ink
+  // of the text drawn there (the field itself is a pale cream).
+  static int DarkestInField(const platform::display::Image& frame) {
+    TRect field(0, 0, 0, 0);
+    if (TWindow* w = FindWindow("newname")) w->GetScreenRect(field);
+    int darkest = 255;
+    for (int y = field.top; y < field.bottom; ++y)
+      for (int x = field.left; x < field.right; ++x) {
+        const uint32_t c = frame.At(x, y);
+        darkest = std::min(darkest, int((c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF)) / 3);
+      }
+    return darkest;
+  }
   // The player backspaces the field empty.
   static void ClearField(TPlatform* p) {
     ClickOn(p, "newname");
@@ -385,6 +398,27 @@ TEST_F(PlayerChooserTest, TheNameFieldsCaretIsFullHeightAtTheStartOfAnEmptyField
     QuitFromMenu(p);
   });
   EXPECT_FALSE(Logged("rror")) << Log();
+}
+
+// The field's "Type a name" hint is drawn in a grey well lighter than typed letters, so that with
+// the caret before it it does not read as a name already typed; the letters typed in its place
+// are drawn in the field's own near-black.
+TEST_F(PlayerChooserTest, TheNameFieldsHintIsGreyAndTypedLettersAreDark) {
+  Play([&](TPlatform* p, QMGameManager&) {
+    ASSERT_TRUE(Until(p, AtChooser, 9000)) << Log();
+    Tick(p, 4);
+    ASSERT_EQ(std::string(Find<TText>("newname")->GetText().CStr()), "Type a name");
+    const int hint = DarkestInField(FrameWithCaret(p, false));
+    EXPECT_LT(hint, 200) << "the hint is drawn";
+    EXPECT_GE(hint, 110) << "the hint's ink is grey, not the near-black of typed letters";
+    Type(p, "Ann");
+    Tick(p, 2);
+    ASSERT_EQ(std::string(Find<TText>("newname")->GetText().CStr()), "Ann");
+    EXPECT_LE(DarkestInField(FrameWithCaret(p, false)), 60) << "typed letters are near-black";
+    ClickOn(p, "back");
+    ASSERT_TRUE(Until(p, AtMenu)) << Log();
+    QuitFromMenu(p);
+  });
 }
 
 }  // namespace

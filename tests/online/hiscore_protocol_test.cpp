@@ -273,33 +273,41 @@ TEST_F(HiscoreServerTest, ScoreRepliesFillTheServerTable) {
 
 TEST_F(HiscoreServerTest, FailuresComeBackWithTheirTexts) {
   // The server's texts go into the log on lines of their own, bounded: a line break or a
-  // backslash it sends is written escaped, and a long text is cut.
+  // backslash it sends is written escaped, and a long text is cut. No entry leaves an empty
+  // line after it. A reply that holds nothing to read is told as such: the server did answer.
   const std::string longError = std::string(600, 'e');
   const std::string longReply =
       "<hiscore><protocolError>" + longError + "</protocolError></hiscore>";
   const std::string cutError = "HiScore Protocol Error: " + longError.substr(0, 512) + "...\n";
+  const char* const unreadable =
+      "The score server answered, but the online scores could not be read. Please try again "
+      "later.";
   struct Case {
     const char* reply;
-    int request;  // 0 categories, 1 scores
+    int request;  // 0 categories, 1 scores, 2 a score submitted
     const char* message;
     const char* logLine;
   } cases[] = {
       {"<hiscore><message>Name taken</message></hiscore>", 0, "Name taken",
-       "HiScore User Message: Name taken"},
+       "HiScore User Message: Name taken\n"},
       {"<hiscore><protocolError>bad game</protocolError></hiscore>", 0,
-       "Unable to connect to server. Please try again later.", "HiScore Protocol Error: bad game"},
+       "Unable to connect to server. Please try again later.",
+       "HiScore Protocol Error: bad game\n"},
       {"<hiscore><message>Name taken&#10;Mon Jan 01 00:00:00 2024: forged\\</message></hiscore>", 0,
        "Name taken\nMon Jan 01 00:00:00 2024: forged\\",
        "HiScore User Message: Name taken\\x0AMon Jan 01 00:00:00 2024: forged\\x5C\n"},
       {longReply.c_str(), 0, "Unable to connect to server. Please try again later.",
        cutError.c_str()},
-      {"<html>down</html>", 0, "Unable to connect to server. Please try again later.",
-       "HiScore XML parsing error!"},
+      {"<html>down</html>", 0, unreadable, "HiScore XML parsing error!\n"},
+      {"<html>down</html>", 2,
+       "The score server answered, but its reply to the score could not be read. Please try "
+       "again later.",
+       "HiScore XML parsing error!\n"},
       {"<hiscore><message>Missing required parameter: type</message></hiscore>", 1,
        "Score request failed because game mode is not valid", nullptr},
       {"<hiscore/>", 1,
        "Score request failed because no category information has been received yet", nullptr},
-      {"<hiscore/>", 0, "Unable to connect to server. Please try again later.", nullptr},
+      {"<hiscore/>", 0, unreadable, "HiScore reply without tables"},
   };
   THwHiscores h(false);
   Play(h, "Ann", "story");
@@ -307,15 +315,21 @@ TEST_F(HiscoreServerTest, FailuresComeBackWithTheirTexts) {
     SCOPED_TRACE(c.reply);
     Answer(c.reply);
     size_t before = Log().size();
-    if (c.request == 0)
+    if (c.request == 0) {
       h.RequestCategoryInformation();
-    else
+    } else if (c.request == 1) {
       h.RequestScores(-1);
+    } else {
+      h.AddScore(10, false, "");
+      ASSERT_TRUE(h.Submit("Ann", "", false, 1));
+    }
     EXPECT_EQ(Finish(h), 2);
     EXPECT_STREQ(mMessage, c.message);
+    const std::string log = Log();
     if (c.logLine) {
-      EXPECT_NE(Log().find(c.logLine, before), std::string::npos);
+      EXPECT_NE(log.find(c.logLine, before), std::string::npos) << log.substr(before);
     }
+    EXPECT_EQ(log.find("\n\n", before), std::string::npos) << log.substr(before);
   }
 }
 
