@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "anim/KAnimBias.h"
 #include "anim/KAnimMultiple.h"
@@ -157,6 +158,22 @@ void QMArcadeGame::ChooseMultiples(int& memberCount, int& groupCount) {
 int QMArcadeGame::ChooseSingleItems(int count, int firstSlotOffset) {
   ItemList* items = GetCurrentItems();
   if (!items || count <= 0 || items->size() <= static_cast<size_t>(count)) return 0;
+  // The copies of a group are alike: one of them asked for alone would leave the player no way
+  // to tell it from the others, each of which would be a wrong click. A group's copies are
+  // asked for together under its entry or not at all; a lone member is an item like any other.
+  std::vector<str> copied;
+  for (const ItemPtr& item : *items) {
+    if (item->groupText.IsEmpty() ||
+        std::find(copied.begin(), copied.end(), item->groupText) != copied.end())
+      continue;
+    const auto members = std::count_if(items->begin(), items->end(), [&](const ItemPtr& other) {
+      return other->groupText == item->groupText;
+    });
+    if (members > 1) copied.push_back(item->groupText);
+  }
+  auto isCopy = [&](const ArcadeSearchItem& item) {
+    return std::find(copied.begin(), copied.end(), item.groupText) != copied.end();
+  };
   int tries = 10;
   int picked = 0;
   while (picked < count) {
@@ -164,7 +181,7 @@ int QMArcadeGame::ChooseSingleItems(int count, int firstSlotOffset) {
     ShuffleArcadeItems(*items);
     int taken = 0;
     for (const ItemPtr& item : *items) {
-      if (item->InList() || item->excluded) continue;
+      if (item->InList() || item->excluded || isCopy(*item)) continue;
       if (OverlapsChosen(*item) && tries >= 0) continue;
       item->listSlot = picked + firstSlotOffset + 1;
       item->state = kArcadeItemInList;

@@ -26,13 +26,14 @@
 
 namespace {
 
-// Scene 1: sixteen items on a grid, three of them one group, one excluded. Scene 2 (a
-// magnifier scene, painted at half the window's size): fourteen items, four excluded, so only
-// ten can be asked for. Scene 3: six items, fewer than a level's entries.
+// Scene 1: eighteen items on a grid, five of them copies in two groups, and one excluded
+// item; thirteen can be asked for alone. Scene 2 (a magnifier scene, painted at half the
+// window's size): fifteen items, four excluded, so only eleven can be asked for; one of them is
+// the lone member of a group. Scene 3: six items, fewer than a level's entries.
 std::string Catalogue() {
   std::string s = "PuzzleOrder = { '_1_1_gameback', '_2_1_gameback', '_3_1_gameback' }\n";
   s += "SearchPuzzles = { _1_1_gameback = {\n";
-  for (int i = 0; i < 16; ++i) {
+  for (int i = 0; i < 18; ++i) {
     const std::string name =
         i < 3 ? "vase_" + std::string(1, char('a' + i)) : "item" + std::to_string(i);
     s += "  " + name + " = { position = { " + std::to_string(40 + (i % 4) * 150) + ", " +
@@ -105,7 +106,7 @@ protected:
     Png("gameobjects/2_1_gameback.png", 400, 260, 0xFF406020u);
     Png("gameobjects/3_1_gameback.png", 800, 520, 0xFF602040u);
     Png("gameobjects/strikeout.png", 8, 2, 0xFFFFFFFFu);
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < 18; ++i) {
       const std::string name =
           i < 3 ? "vase_" + std::string(1, char('a' + i)) : "item" + std::to_string(i);
       Png("gameobjects/1_1/" + name + "_gameobj.png", 40, 30, 0xFFFF8000u);
@@ -276,9 +277,9 @@ TEST_F(ArcadeTest, FixedSeedsChooseTwelveSeparateEligibleItemsInTheirSlots) {
       uint32_t seed;
       const char* chosen;
     } cases[] = {
-        {1, "item8 item12 vase_c item6 item13 item11 vase_b item4 item3 item9 item14 item7 "},
-        {7, "item8 item12 vase_c item6 item13 vase_b item4 item3 item5 item9 item14 vase_a "},
-        {42, "item8 item12 vase_c item13 item11 item10 item3 item5 item9 item14 item7 vase_a "},
+        {1, "item8 item12 item6 item13 item4 item3 item5 item9 item16 item15 item14 item7 "},
+        {7, "item8 item6 item13 item17 item4 item3 item5 item9 item16 item15 item14 item7 "},
+        {42, "item8 item12 item6 item13 item4 item3 item5 item9 item16 item15 item14 item7 "},
     };
     std::set<std::string> distinct;
     for (const SeedCase& c : cases) {
@@ -290,6 +291,9 @@ TEST_F(ArcadeTest, FixedSeedsChooseTwelveSeparateEligibleItemsInTheirSlots) {
       std::set<int> slots;
       for (const auto& item : chosen) {
         EXPECT_FALSE(item->excluded) << item->name.CStr();
+        // No group is taken here, and a copy is never asked for alone.
+        EXPECT_EQ(item->state, kArcadeItemInList) << item->name.CStr();
+        EXPECT_TRUE(item->groupText.IsEmpty()) << item->name.CStr();
         slots.insert(item->listSlot);
         if (item->name == "item4") {
           EXPECT_EQ(TextOf("SearchItem" + std::to_string(item->listSlot)), "Teapot");
@@ -342,6 +346,10 @@ TEST_F(ArcadeTest, ScenesWithFewerEligibleItemsGiveShorterLevelsThatCanStillBeCl
     const auto chosen = InList(g);
     EXPECT_EQ(chosen.size(), 11u) << "the choice stops instead of looping";
     EXPECT_EQ(g->GetItemsLeft(), 11);
+    EXPECT_EQ(
+        std::count_if(chosen.begin(), chosen.end(), [](const auto& i) { return i->name == "m3"; }),
+        1)
+        << "a group's lone member is asked for like any other item";
     for (const auto& item : chosen) EXPECT_FALSE(item->excluded);
     // Items sit at the scene scale: the screen rectangle is the scaled picture.
     const auto& first = *chosen.front();

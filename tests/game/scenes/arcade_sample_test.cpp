@@ -2,13 +2,18 @@
 // the virtual clock: the run's screen, the pause panel and a saved run resumed, then a whole
 // 24-minute run replayed in steps of whole seconds until the game-over screen, whose continue
 // button leads back to the menu. The magnifier scene's glass and the first scene's drifting
-// clouds are looked at pixel by pixel and frame by frame.
+// clouds are looked at pixel by pixel and frame by frame; the first scene's look-alike shells
+// are asked for together over several seeds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "core/CrtRandom.h"
 #include "game/GameScreenFixture.h"
 #include "game/scenes/QMAmbientScroll.h"
 #include "game/scenes/QMArcadeGame.h"
@@ -484,6 +489,77 @@ TEST_F(ArcadeSampleTest, TheClockShowsNoTimeLeftWhenTheRunEndsForTime) {
       EXPECT_STREQ(clock->GetText().CStr(), "00:00");
     });
   }
+}
+
+// The wooden room's three shells are one group of alike copies. Over several fixed seeds each
+// level asks for them together under one entry ("3 shells") or not at all: never one shell
+// alone as "Shell", which would make its look-alikes wrong clicks. Where the entry is asked for,
+// a click on each copy, wherever it lies, counts it off the entry and none costs time.
+TEST_F(ArcadeSampleTest, TheWoodenRoomsShellsAreAskedForTogetherAndEveryCopyCounts) {
+  RunGame([&](TPlatform* p, QMGameManager& game) {
+    ASSERT_TRUE(Wm()->RunScriptFile(Wm()->GetRoot(), "scripts/menu.lua"));
+    Frames(48);
+    ASSERT_TRUE(Press("arcade"));
+    QMArcadeGame* g = Game();
+    ASSERT_NE(g, nullptr);
+    int withEntry = 0;
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
+      SCOPED_TRACE("seed " + std::to_string(seed));
+      CrtSrand(seed);
+      p->GetData()->mRandom.init_genrand(seed);
+      game.SetArcadeLevel(1);
+      g->StartLevel();
+      Frames(2000);
+      ASSERT_STREQ(g->GetCurrentScene().CStr(), "_1_1_gameback");
+      std::vector<ArcadeSearchItem*> shells;
+      for (const QMArcadeGame::ItemPtr& item : *g->GetCurrentItems())
+        if (item->groupText == "shells") shells.push_back(item.get());
+      ASSERT_EQ(shells.size(), 3u);
+
+      // The list names the shells once at most, and only by their entry.
+      int shellSlot = 0;
+      for (int slot = 1; slot <= 12; ++slot) {
+        std::string label = TextOf(("SearchItem" + std::to_string(slot)).c_str());
+        EXPECT_NE(label, "Shell") << "slot " << slot;
+        std::transform(label.begin(), label.end(), label.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (label.find("shell") != std::string::npos) {
+          EXPECT_EQ(shellSlot, 0) << "a second shell entry in slot " << slot;
+          shellSlot = slot;
+        }
+      }
+      if (shellSlot == 0) {
+        for (const ArcadeSearchItem* shell : shells)
+          EXPECT_EQ(shell->state, kArcadeItemIdle) << shell->name.CStr() << " is not asked for";
+        continue;
+      }
+      ++withEntry;
+      const std::string entry = "SearchItem" + std::to_string(shellSlot);
+      EXPECT_EQ(TextOf(entry.c_str()), "3 shells");
+      EXPECT_EQ(g->GetItemsLeft(), 11 + 3) << "eleven single entries and three copies";
+
+      // Each copy, top shelf, middle shelf and floor alike, counts off the entry.
+      const char* after[] = {"2 shells", "1 shell", "1 shell"};
+      for (size_t k = 0; k < shells.size(); ++k) {
+        ArcadeSearchItem& shell = *shells[k];
+        ASSERT_EQ(shell.state, kArcadeCopyInList) << shell.name.CStr();
+        ASSERT_EQ(shell.listSlot, shellSlot);
+        const float debt = g->GetTimeDebt();
+        const int left = g->GetItemsLeft();
+        const TPoint at = MiddleOf(g, shell);
+        Wm()->HandleEvent(MakeEvent(kEventLeftDown, at.x, at.y));
+        Wm()->HandleEvent(MakeEvent(kEventLeftUp, at.x, at.y));
+        EXPECT_EQ(shell.state, kArcadeCopyFound) << shell.name.CStr();
+        EXPECT_EQ(g->GetItemsLeft(), left - 1) << shell.name.CStr();
+        EXPECT_FLOAT_EQ(g->GetTimeDebt(), debt) << shell.name.CStr() << " is no wrong click";
+        EXPECT_EQ(TextOf(entry.c_str()), after[k]);
+        Frames(100);
+      }
+      EXPECT_STREQ(g->GetEntryLabel(shellSlot - 1).CStr(), "shells_m1~") << "the entry is done";
+    }
+    EXPECT_GT(withEntry, 0) << "some seed asks for the shells";
+    EXPECT_LT(withEntry, 8) << "and some leaves them out";
+  });
 }
 
 }  // namespace
