@@ -1,6 +1,7 @@
 // Whole-file replacement for saved data: write beside, check, flush, rename, flush the folder.
 #include "assets/FileReplace.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -66,43 +67,62 @@ std::string KeptName(const std::string& base, int n) {
   return name;
 }
 
-}  // namespace
-
-str KeepFileAside(const str& path, const str& keptName) {
-  std::string from(path.CStr(), path.Length());
-  std::string base = keptName.IsEmpty() ? from : std::string(keptName.CStr(), keptName.Length());
-  if (!platform::os::CanRead(from)) return str();
-  // A copy kept by an earlier save that stopped before its replacement already holds it.
+// The oldest of the kept copies of `base` (by the time their bytes were written; the first name
+// among equals), when all the names are taken.
+std::string OldestKeptName(const std::string& base) {
+  std::string oldest;
+  int64_t oldestTime = 0;
   for (int n = 1; n <= kMaxKeptAside; ++n) {
-    std::string to = KeptName(base, n);
-    if (platform::os::CanRead(to) && SameContents(from, to)) return str(to.c_str());
-  }
-  for (int n = 1; n <= kMaxKeptAside; ++n) {
-    std::string to = KeptName(base, n);
-    if (platform::os::CanRead(to)) continue;
-    if (platform::os::LinkFile(from, to) || CopyFile(from, to)) {
-      platform::os::FlushFolder(FolderOf(to));
-      return str(to.c_str());
+    std::string name = KeptName(base, n);
+    int64_t time = 0;
+    if (!platform::os::LastWriteTime(name, time)) return std::string();
+    if (oldest.empty() || time < oldestTime) {
+      oldest = name;
+      oldestTime = time;
     }
   }
-  return str();
+  return oldest;
 }
 
-bool CanKeepFileAside(const str& path, const str& keptName) {
-  std::string from(path.CStr(), path.Length());
-  std::string base = keptName.IsEmpty() ? from : std::string(keptName.CStr(), keptName.Length());
-  if (!platform::os::CanRead(from)) return false;
+enum class Keeping { kKept, kNone, kStopped };
+
+Keeping KeepAside(const std::string& from, const FileReplaceHook& hook, std::string& kept) {
+  kept.clear();
+  if (!platform::os::CanRead(from)) return Keeping::kNone;
+  // A copy kept by an earlier save that stopped before its replacement already holds it.
   for (int n = 1; n <= kMaxKeptAside; ++n) {
-    std::string to = KeptName(base, n);
-    if (!platform::os::CanRead(to) || SameContents(from, to)) return true;
+    std::string to = KeptName(from, n);
+    if (platform::os::CanRead(to) && SameContents(from, to)) {
+      kept = to;
+      return Keeping::kKept;
+    }
   }
-  return false;
+  std::string to;
+  for (int n = 1; n <= kMaxKeptAside && to.empty(); ++n)
+    if (!platform::os::PathTaken(KeptName(from, n))) to = KeptName(from, n);
+  // Every copy kept holds only what a save could not read, and the newest are the ones worth a
+  // person's time: the oldest makes room.
+  if (to.empty()) {
+    to = OldestKeptName(from);
+    if (to.empty()) return Keeping::kNone;
+    if (!Allowed(hook, FileReplaceStep::kMakeRoom)) return Keeping::kStopped;
+    if (!platform::os::DeleteFile(to)) return Keeping::kNone;
+    EngineLog("%s, the oldest kept copy, is removed to keep a newer one", to.c_str());
+  }
+  if (!Allowed(hook, FileReplaceStep::kKeepAside)) return Keeping::kStopped;
+  if (!platform::os::LinkFile(from, to) && !CopyFile(from, to)) return Keeping::kNone;
+  platform::os::FlushFolder(FolderOf(to));
+  kept = to;
+  return Keeping::kKept;
 }
 
-bool MoveFileOver(const str& fromName, const str& name) {
+}  // namespace
+
+bool MoveFileOver(const str& fromName, const str& name, const FileReplaceHook& hook) {
   const str from = ResolveFilePath(fromName, false), to = ResolveFilePath(name, false);
   const std::string target(to.CStr(), to.Length());
-  if (target.empty() || !platform::os::RenameFile(std::string(from.CStr(), from.Length()), target))
+  if (target.empty() || !Allowed(hook, FileReplaceStep::kTakeName) ||
+      !platform::os::RenameFile(std::string(from.CStr(), from.Length()), target))
     return false;
   platform::os::FlushFolder(FolderOf(target));
   ForgetIndexedFile(fromName);
@@ -117,6 +137,7 @@ bool ReplaceFileWhole(const str& name, const void* bytes, size_t size, bool keep
   str target = ResolveFilePath(name, false);
   std::string from(temporary.CStr(), temporary.Length()), to(target.CStr(), target.Length());
   bool complete = false;
+  if (!Allowed(hook, FileReplaceStep::kWriteNew)) return false;
   if (TFile* out = FileOpen(temporaryName.CStr(), kFileWriteBinary)) {
     int32_t written = FileWrite(out, bytes, int(size));
     FileClose(out);
@@ -133,18 +154,16 @@ bool ReplaceFileWhole(const str& name, const void* bytes, size_t size, bool keep
   // Without the flush a power loss after the rename can leave the name on an empty file.
   complete = complete && platform::os::FlushFile(from);
   if (complete && keepAside) {
-    if (!Allowed(hook, FileReplaceStep::kKeepAside)) return false;
-    str kept = KeepFileAside(target);
-    if (keptAs != nullptr) *keptAs = kept;
-    // The damaged file may hold what nothing else does: without a copy it stays under its
-    // name, and the new content only in the temporary file. One that is gone (moved away
-    // since it was read) has nothing left to keep.
-    if (kept.IsEmpty() && platform::os::PathTaken(to)) {
-      EngineLog(
-          "%s could not be kept aside (%d copies of it exist, or no copy could be made); "
-          "it is not replaced, and the new content is only in %s",
-          name.CStr(), kMaxKeptAside, temporaryName.CStr());
-      return false;
+    std::string kept;
+    const Keeping keeping = KeepAside(to, hook, kept);
+    if (keeping == Keeping::kStopped) return false;
+    if (keptAs != nullptr) *keptAs = str(kept.c_str());
+    // The old file may hold what nothing else does: without a copy it stays, as after a save on
+    // a full disk. One that is gone (moved away since it was read) has nothing left to keep.
+    if (keeping == Keeping::kNone && platform::os::PathTaken(to)) {
+      EngineLog("%s could not be kept aside (no copy of it could be made); it is not replaced",
+                name.CStr());
+      complete = false;
     }
   }
   if (complete && !Allowed(hook, FileReplaceStep::kReplace)) return false;

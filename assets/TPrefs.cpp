@@ -48,19 +48,10 @@ std::vector<uint8_t> TextBytes(const str& text) {
   return std::vector<uint8_t>(p, p + text.Length() + 1);
 }
 
-// The section of the file's own records, apart from every installation's: an install key never
-// holds a control character. Its global record names, in a save that could not replace a
-// damaged file, that file ("savedbeside": its size and a hash of its bytes). Versions of the game
-// that do not know it read it as an installation without players, and keep it.
-constexpr const char kFileSection[] = "\x01file";
-constexpr const char kSavedBesideKey[] = "savedbeside";
-
-// A file's size and 64-bit FNV-1a hash of its bytes, as text.
-str Fingerprint(const std::vector<uint8_t>& bytes) {
-  uint64_t hash = 0xcbf29ce484222325ull;
-  for (uint8_t b : bytes) hash = (hash ^ b) * 0x100000001b3ull;
-  return str::Format("%zu:%016llx", bytes.size(), static_cast<unsigned long long>(hash));
-}
+// An earlier version kept, in a save it could only write to "prefs.dat.tmp", a section of that
+// name naming the file it was saved beside; nothing reads it now (an install key never holds a
+// control character).
+constexpr const char kOldFileSection[] = "\x01file";
 
 // Enciphered size of a plain payload of n bytes.
 uint64_t PaddedSize(uint64_t n) { return (n & ~uint64_t(7)) + 8; }
@@ -90,14 +81,6 @@ uint32_t FramedLength(const std::vector<uint8_t>& file, size_t at) {
   uint32_t length = LittleU32(file.data() + at + 4);
   if (length == 0 || length > TPrefs::kMaxPayload || file.size() - at - 8 < length) return 0;
   return length;
-}
-
-// Whether the records' lengths lead from the start exactly to the end, as in a file a save wrote
-// whole.
-bool FramedToItsEnd(const std::vector<uint8_t>& file) {
-  size_t at = 0;
-  for (uint32_t length; (length = FramedLength(file, at)) != 0;) at += 8 + length;
-  return at > 0 && at == file.size();
 }
 
 // Whether the record at `at` carries one of the tags a save writes.
@@ -155,6 +138,9 @@ private:
 struct RecordFrame {
   uint32_t length = 0;  // 0: nothing frames a record there
   bool reframed = false;
+  // Its own length leads to the next record or the end of the file.
+  bool holds = false;
+  uint32_t own = 0;  // its own length, 0 when the file cannot hold it
 };
 
 // The payload length of the record at `at`: its own length when that leads to the next record
@@ -165,9 +151,18 @@ RecordFrame FrameRecord(const std::vector<uint8_t>& file, size_t at, RecordFinde
   const uint32_t own = FramedLength(file, at);
   const size_t next = finder.Next(at + 9, at + 8 + size_t(TPrefs::kMaxPayload));
   const bool nothingInside = next == std::string::npos || next >= at + 8 + own;
-  if (own != 0 && nothingInside && LeadsToRecord(file, at + 8 + own)) return {own, false};
-  if (next != std::string::npos) return {uint32_t(next - at - 8), true};
-  return {own, false};
+  if (own != 0 && nothingInside && LeadsToRecord(file, at + 8 + own))
+    return {own, false, true, own};
+  if (next != std::string::npos) return {uint32_t(next - at - 8), true, false, own};
+  return {own, false, false, own};
+}
+
+// Whether one damaged byte of a length field can turn `a` into `b`.
+bool OneByteApart(uint32_t a, uint32_t b) {
+  const uint32_t diff = a ^ b;
+  for (int i = 0; i < 4; ++i)
+    if ((diff & ~(0xFFu << (8 * i))) == 0) return true;
+  return false;
 }
 
 // An install key as a save writes it: text with one zero byte, at its end.
@@ -264,10 +259,7 @@ void TPrefs::Load() {
   mStore.clear();
   mCurrent = nullptr;
   mDamaged = false;
-  mSpareDamaged = false;
-  mSpareHoldsLatest = false;
-  mSpareKeep = false;
-  mSpareHoldsDamage = false;
+  mReadSpare = false;
   str installText;
   bool installFileExists = ReadInstallFile(installText);
   bool adoptLeadingKey = installFileExists && installText.IsEmpty();
@@ -280,15 +272,14 @@ void TPrefs::Load() {
     // A save stopped after writing its new file but before putting it in place leaves only
     // that file; when it is whole it is the player's latest data. One cut short (a first save
     // stopped, or the file deleted by hand) may still hold whole players: they are read, and
-    // it is kept aside before a save writes that name again.
+    // the next save puts it in the file's place before writing that name again.
     str replacement = mFileName + ".tmp";
     if (TFile* spare = FileOpen(replacement.CStr(), kFileReadBinary)) {
+      mReadSpare = true;
       if (ReadChunks(ReadOpenFile(spare), replacement, adoptLeadingKey)) {
         EngineLog("TPrefs: %s is missing; the complete %s is used in its place", mFileName.CStr(),
                   replacement.CStr());
-        mSpareHoldsLatest = true;
       } else if (mDamaged) {
-        mSpareDamaged = true;
         EngineLog(
             "TPrefs: %s is missing and %s is incomplete; what is whole in it is read, and "
             "it is kept aside at the next save",
@@ -311,107 +302,10 @@ void TPrefs::Load() {
     Save();
     return;
   }
-  const str keyBeforeReading = mInstallKey;
-  auto readAfresh = [&](const std::vector<uint8_t>& bytes, const str& name) {
-    mStore.clear();
-    mInstallKey = keyBeforeReading;
-    mCurrent = &mStore[mInstallKey];
-    mDamaged = false;
-    return ReadChunks(bytes, name, adoptLeadingKey);
-  };
-  const std::vector<uint8_t> bytes = ReadOpenFile(file);
-  const bool whole = readAfresh(bytes, mFileName);
-  const str spareName = mFileName + ".tmp";
-  if (TFile* spareFile = FileOpen(spareName.CStr(), kFileReadBinary)) {
-    // Beside a damaged file no copy of which could be kept the saves go only to the temporary
-    // file, which names the file it was saved beside. When that is the file under the name,
-    // byte for byte (a link, a rename, new permission bits or a copy of the folder change no
-    // byte), the temporary file holds the latest of all that was read and is read in its place;
-    // the damaged file is still kept aside before it is replaced. One that names another file
-    // (a kept copy put back by hand) holds saves the file read does not: it is kept aside before
-    // a save writes its name. One that names no file (a save stopped before its rename, or one
-    // an earlier version of the game wrote) is believed unless it was modified before the file.
-    const std::vector<uint8_t> spare = ReadOpenFile(spareFile);
-    str savedBeside;
-    const bool named = ReadSavedBeside(spare, savedBeside);
-    const bool spareWhole = named || FramedToItsEnd(spare);
-    if (!whole && mDamaged) {
-      const bool newer = named ? savedBeside == Fingerprint(bytes) : SpareModifiedAfterFile();
-      // A damaged byte in it costs only its own record, as in the file: what is intact of the
-      // saves since is read, unless none of it is.
-      const bool spareIntact = newer && spareWhole && readAfresh(spare, spareName);
-      const bool spareRead =
-          spareIntact || (newer && spareWhole &&
-                          std::any_of(mStore.begin(), mStore.end(),
-                                      [](const auto& section) { return !section.second.empty(); }));
-      if (spareRead) {
-        EngineLog("TPrefs: the damaged %s was not replaced; the %s %s saved since is used",
-                  mFileName.CStr(), spareIntact ? "complete" : "damaged", spareName.CStr());
-        mSpareHoldsLatest = true;
-        mSpareHoldsDamage = !spareIntact;
-      } else {
-        if (newer) readAfresh(bytes, mFileName);
-        mSpareKeep = spareWhole;
-      }
-      mDamaged = true;
-    } else {
-      // Beside a file that reads whole, a temporary file is what a save stopped before its
-      // rename left, and that save never happened; one saved beside a damaged file is not.
-      mSpareKeep = named;
-    }
-    if (mSpareKeep)
-      EngineLog("TPrefs: %s holds saves that %s does not; it is kept aside at the next save",
-                spareName.CStr(), mFileName.CStr());
-  }
+  // Beside the file, "prefs.dat.tmp" is what a save stopped before its rename left: that save
+  // never happened, and the next one writes over it.
+  ReadChunks(ReadOpenFile(file), mFileName, adoptLeadingKey);
   LogOtherInstallations();
-}
-
-bool TPrefs::SpareModifiedAfterFile() const {
-  const str file = ResolveFilePath(mFileName, false);
-  const str spare = ResolveFilePath(mFileName + ".tmp", false);
-  int64_t fileTime = 0, spareTime = 0;
-  // Within one tick of the file system's clock the temporary file, written from what was read,
-  // came after the file.
-  return platform::os::LastWriteTime(std::string(file.CStr(), file.Length()), fileTime) &&
-         platform::os::LastWriteTime(std::string(spare.CStr(), spare.Length()), spareTime) &&
-         spareTime >= fileTime;
-}
-
-bool TPrefs::ReadSavedBeside(const std::vector<uint8_t>& file, str& fingerprint) {
-  std::vector<uint8_t> payload;
-  bool inFileSection = false;
-  for (size_t at = 0; FramedLength(file, at) != 0; at += 8 + FramedLength(file, at)) {
-    if (file[at] == 'U') continue;
-    if (!OpenRecord(file, at, payload)) {
-      if (file[at] == 'I') inFileSection = false;
-      continue;
-    }
-    if (file[at] == 'I') {
-      inFileSection = IsKeyText(payload) && TextOf(payload.data(), payload.size()) == kFileSection;
-    } else if (inFileSection && file[at] == 'K' && IsPair(payload) &&
-               TextOf(payload.data() + 2, U16(payload.data())) == kSavedBesideKey) {
-      const size_t value = 2 + size_t(U16(payload.data()));
-      fingerprint = TextOf(payload.data() + value, payload.size() - value);
-      return true;
-    }
-  }
-  return false;
-}
-
-void TPrefs::AppendSavedBeside(std::vector<uint8_t>& out) {
-  str fingerprint = "none";
-  if (TFile* file = FileOpen(mFileName.CStr(), kFileReadBinary))
-    fingerprint = Fingerprint(ReadOpenFile(file));
-  AppendChunk(out, "IKEY", TextBytes(kFileSection));
-  std::vector<uint8_t> number;
-  PutU16(number, 0);
-  AppendChunk(out, "USER", number);
-  std::vector<uint8_t> pair;
-  const std::vector<uint8_t> key = TextBytes(kSavedBesideKey), value = TextBytes(fingerprint);
-  PutU16(pair, uint32_t(key.size()));
-  pair.insert(pair.end(), key.begin(), key.end());
-  pair.insert(pair.end(), value.begin(), value.end());
-  AppendChunk(out, "KVPR", pair);
 }
 
 int64_t TPrefs::FindInstallRecord(const std::vector<uint8_t>& file, size_t from) {
@@ -428,7 +322,8 @@ int64_t TPrefs::FindInstallRecord(const std::vector<uint8_t>& file, size_t from)
 
 namespace {
 
-enum class PrefsRecordKind { kInstall, kUser, kPair, kOther };
+// kGap: bytes between records that no record explains; a player's marker may have been there.
+enum class PrefsRecordKind { kInstall, kUser, kPair, kOther, kGap };
 
 struct PrefsRecord {
   size_t at = 0;
@@ -443,12 +338,13 @@ struct PrefsRecord {
 // What a record is, judged by its shape where its tag is unknown or its bytes plainly belong to
 // another kind: a flipped tag byte must not make a player's pairs land in another player's
 // record.
-void ClassifyRecord(PrefsRecord& r, bool opened) {
+void ClassifyRecord(PrefsRecord& r, bool opened, bool framed) {
   const std::vector<uint8_t>& plain = r.payload;
   if (r.tag == 'U' && r.length <= 2) {
     r.kind = PrefsRecordKind::kUser;
-  } else if (plain.size() == 2 && !opened) {
-    // Enciphered payloads are whole blocks of eight: only a user marker is two bytes long.
+  } else if (plain.size() == 2 && !opened && framed) {
+    // Enciphered payloads are whole blocks of eight: only a user marker is two bytes long. One
+    // whose two bytes lead nowhere is the damaged length of another record.
     r.kind = PrefsRecordKind::kUser;
     r.intact = false;
   } else if (r.tag == 'I') {
@@ -520,11 +416,38 @@ bool TPrefs::ReadChunks(const std::vector<uint8_t>& file, const str& name, bool 
     PrefsRecord r;
     r.at = at;
     r.tag = char(file[at]);
-    r.length = frame.length;
+    // Reads the record as `length` bytes; whether it reads as a save writes its kind: a marker
+    // of two bytes, or whole cipher blocks with a pad of one to eight bytes and, for a pair, a
+    // key of text.
+    auto readAs = [&](uint32_t length, bool framed) {
+      r.length = length;
+      const bool opened = OpenRecord(file, r.at, length, r.payload);
+      if (!opened)
+        r.payload.assign(file.begin() + long(r.at) + 8, file.begin() + long(r.at + 8 + length));
+      ClassifyRecord(r, opened, framed);
+      if (!r.intact) return false;
+      if (r.kind == PrefsRecordKind::kUser) return length == 2;
+      const size_t pad = length - r.payload.size();
+      return length % 8 == 0 && pad >= 1 && pad <= 8 &&
+             (r.kind != PrefsRecordKind::kPair || IsPair(r.payload));
+    };
+    // One framed by where the next record begins is that record when it reads whole and one
+    // damaged byte of its length explains the framing. Otherwise it may be whole by its own
+    // length, the damage after it; what no record explains is a gap.
+    size_t gap = 0;
+    if (!frame.reframed) {
+      readAs(frame.length, frame.holds);
+    } else if (!(readAs(frame.length, true) &&
+                 (frame.own == 0 || OneByteApart(frame.own, frame.length)))) {
+      if (frame.own != 0 && frame.own < frame.length && readAs(frame.own, true)) {
+        gap = r.at + 8 + frame.own;
+      } else {
+        readAs(frame.length, true);
+        r.kind = PrefsRecordKind::kGap;
+        r.intact = false;
+      }
+    }
     at += 8 + frame.length;
-    bool opened = OpenRecord(file, r.at, r.length, r.payload);
-    if (!opened) r.payload.assign(file.begin() + long(r.at) + 8, file.begin() + long(at));
-    ClassifyRecord(r, opened);
     // A save writes the first player of a section right after its installation record: a
     // damaged record there was that record, whatever its tag now says, and the players after
     // it are not the section's before it.
@@ -541,6 +464,13 @@ bool TPrefs::ReadChunks(const std::vector<uint8_t>& file, const str& name, bool 
         LowerAscii(TextOf(r.payload.data(), r.payload.size())) == leadKey)
       leadHasHeader = true;
     records.push_back(std::move(r));
+    if (gap != 0) {
+      PrefsRecord g;
+      g.at = gap;
+      g.kind = PrefsRecordKind::kGap;
+      g.intact = false;
+      records.push_back(std::move(g));
+    }
   }
   const bool cut = at < file.size();
 
@@ -574,10 +504,21 @@ bool TPrefs::ReadChunks(const std::vector<uint8_t>& file, const str& name, bool 
     }
     return -1;
   };
+  // After a gap that may have held a player's marker the values up to the next marker are no
+  // known player's: they are held apart, and given a player only when that marker's number
+  // leaves a slot free between it and the player before the gap (a save numbers the markers
+  // of a section one after the other, so they are that slot's).
+  bool afterGap = false;
+  Slot apart;
   for (size_t i = 0; i < records.size(); ++i) {
     const PrefsRecord& r = records[i];
     if (!r.intact) skip(r);
-    if (r.kind == PrefsRecordKind::kInstall) {
+    if (r.kind == PrefsRecordKind::kGap) {
+      afterGap = true;
+      apart.clear();
+    } else if (r.kind == PrefsRecordKind::kInstall) {
+      afterGap = false;
+      apart.clear();
       haveSlot = false;
       slot = -1;
       sectionLost = !r.intact && !damagedHeaderIsLead;
@@ -597,17 +538,25 @@ bool TPrefs::ReadChunks(const std::vector<uint8_t>& file, const str& name, bool 
       if (r.intact && !believed) skip(r);
       // A marker that cannot be believed stands between its neighbours.
       if (!believed) n = slot + 1;
+      if (afterGap && !sectionLost && n - 1 > slot && fits(n - 1) && !apart.empty()) {
+        seen.insert({section, n - 1});
+        Slots& slots = mStore[section];
+        if (slots.size() < size_t(n)) slots.resize(size_t(n));
+        slots[size_t(n - 1)] = std::move(apart);
+      }
+      afterGap = false;
+      apart.clear();
       slot = n;
       haveSlot = !sectionLost && fits(n);
       if (!haveSlot) continue;
       seen.insert({section, n});
       Slots& slots = mStore[section];
       if (slots.size() < size_t(n) + 1) slots.resize(size_t(n) + 1);
-    } else if (r.kind == PrefsRecordKind::kPair && r.intact && haveSlot) {
+    } else if (r.kind == PrefsRecordKind::kPair && r.intact && (haveSlot || afterGap)) {
       size_t keyLength = U16(r.payload.data());
       str key = TextOf(r.payload.data() + 2, keyLength);
-      mStore[section][size_t(slot)][key] =
-          Value(r.payload.begin() + 2 + long(keyLength), r.payload.end());
+      Value value(r.payload.begin() + 2 + long(keyLength), r.payload.end());
+      (afterGap ? apart : mStore[section][size_t(slot)])[key] = std::move(value);
     }
   }
   // What was skipped or not reached is lost to this run only: the file is kept aside when it
@@ -619,8 +568,7 @@ bool TPrefs::ReadChunks(const std::vector<uint8_t>& file, const str& name, bool 
         "record ends where the next one begins, and the records after it are read",
         name.CStr(), reframed, int(firstReframed));
   }
-  // The file's own records are no installation's.
-  if (mInstallKey != kFileSection) mStore.erase(str(kFileSection));
+  if (mInstallKey != kOldFileSection) mStore.erase(str(kOldFileSection));
   if (skipped > 0) {
     mDamaged = true;
     EngineLog(
@@ -841,105 +789,33 @@ bool TPrefs::Save() {
     EngineLog("TPrefs: could not write %s; the previous file is kept", mFileName.CStr());
     return false;
   }
+  // The save writes its new file under the name of the one that was read in place of the missing
+  // file: that one first takes the file's name (an incomplete one is then kept aside as a damaged
+  // file is), so until the new file is on the disk the next start reads what this one did.
   const str spareName = mFileName + ".tmp";
   const str spare = ResolveFilePath(spareName, false);
-  const std::string spareFile(spare.CStr(), spare.Length());
-  // The save writes its new file under the name of the incomplete one that was read in place of
-  // the missing file: that one first takes the file's name, and is kept aside below as a damaged
-  // file is, so until the new file is on the disk the next start reads what this one did.
-  bool spareTookTheName = false;
-  if (mSpareDamaged && platform::os::CanRead(spareFile)) {
-    if (platform::os::CanRead(to)) {
-      // A file was put under the name since: it is not the one read, and the incomplete one is
-      // kept aside as it is.
-      mSpareKeep = true;
-    } else if (MoveFileOver(spareName, mFileName)) {
-      spareTookTheName = true;
-    } else {
-      EngineLog("TPrefs: could not put the incomplete %s in place of %s; nothing is saved",
-                spareName.CStr(), mFileName.CStr());
+  if (mReadSpare && platform::os::CanRead(std::string(spare.CStr(), spare.Length())) &&
+      !platform::os::PathTaken(to)) {
+    if (!MoveFileOver(spareName, mFileName, mReplaceHook)) {
+      EngineLog("TPrefs: could not put %s in place of %s; nothing is saved", spareName.CStr(),
+                mFileName.CStr());
       return false;
     }
+    mReadSpare = false;
   }
-  mSpareDamaged = false;
-  // Keeps the temporary file aside as a damaged file is; false (logged) when no copy can be
-  // kept, and then nothing is saved.
-  auto keepSpareAside = [&](const char* what) {
-    const str kept = KeepFileAside(spare, target);
-    if (kept.IsEmpty()) {
-      EngineLog(
-          "TPrefs: %s%s could not be kept aside; nothing is saved until kept copies of %s are "
-          "moved away",
-          what, spareName.CStr(), mFileName.CStr());
-      return false;
-    }
-    EngineLog("TPrefs: %s%s is kept as %s", what, spareName.CStr(), kept.CStr());
-    return true;
-  };
-  // A temporary file holding saves that the file read does not is kept aside before anything
-  // writes its name.
-  if (mSpareKeep && platform::os::CanRead(spareFile)) {
-    if (!keepSpareAside("")) return false;
-    platform::os::DeleteFile(spareFile);
-    ForgetIndexedFile(spareName);
-  }
-  mSpareKeep = false;
-  // The temporary file may be the only copy of the latest content: one read in place of the
-  // file, or one a save left beside a damaged file no copy of which could be kept. The save
-  // writes that name again, so the file first takes the file's name, the damaged one there kept
-  // aside; without a copy of that one the save replaces the temporary file whole instead.
-  if (mSpareHoldsLatest) {
-    str kept;
-    const bool nameFree = !platform::os::CanRead(to) || !(kept = KeepFileAside(target)).IsEmpty();
-    if (!kept.IsEmpty())
-      EngineLog("TPrefs: the damaged %s is kept as %s", mFileName.CStr(), kept.CStr());
-    if (nameFree && platform::os::CanRead(spareFile)) {
-      if (!MoveFileOver(spareName, mFileName)) {
-        EngineLog("TPrefs: could not put %s in place of %s; nothing is saved", spareName.CStr(),
-                  mFileName.CStr());
-        return false;
-      }
-      // A damaged one is kept aside below as a damaged file is.
-      mDamaged = mSpareHoldsDamage;
-    }
-    if (!nameFree) {
-      // It is replaced whole: what could not be read of a damaged one is kept first.
-      if (mSpareHoldsDamage) {
-        if (!keepSpareAside("the damaged ")) return false;
-        mSpareHoldsDamage = false;
-      }
-      AppendSavedBeside(bytes);
-      const bool waiting =
-          ReplaceFileWhole(spareName, bytes.data(), bytes.size(), false, mReplaceHook);
-      if (waiting)
-        EngineLog(
-            "TPrefs: the damaged %s could not be kept aside, and is not replaced; the save is in "
-            "%s until its kept copies are moved away",
-            mFileName.CStr(), spareName.CStr());
-      else
-        EngineLog("TPrefs: could not write %s; the previous file is kept", spareName.CStr());
-      return false;
-    }
-    mSpareHoldsLatest = false;
-    mSpareHoldsDamage = false;
-  }
-  // What could not be read of a damaged file is not thrown away: it stays beside the new one.
-  const bool keepAside = mDamaged && platform::os::CanRead(to);
-  // Beside a damaged file no copy of which can be kept the save stays in the temporary file,
-  // naming the file it was saved beside.
-  if (keepAside && !CanKeepFileAside(target)) AppendSavedBeside(bytes);
+  // What could not be read of a damaged file is not thrown away: it stays beside the new one. A
+  // file put under the name since the temporary file was read was never read: it is kept too.
+  const bool keepAside = (mDamaged || mReadSpare) && platform::os::CanRead(to);
   str kept;
   bool saved =
       ReplaceFileWhole(mFileName, bytes.data(), bytes.size(), keepAside, mReplaceHook, &kept);
-  if (keepAside && !kept.IsEmpty())
-    EngineLog("TPrefs: the %s %s is kept as %s", spareTookTheName ? "incomplete" : "damaged",
-              (spareTookTheName ? spareName : mFileName).CStr(), kept.CStr());
-  if (saved) mDamaged = false;
-  if (!saved && keepAside && kept.IsEmpty() && platform::os::CanRead(to)) {
-    EngineLog("TPrefs: the damaged %s is not replaced; move its kept copies away to save again",
-              mFileName.CStr());
-    mSpareHoldsLatest = platform::os::CanRead(spareFile);
-  } else if (!saved) {
+  if (!kept.IsEmpty())
+    EngineLog("TPrefs: %s %s is kept as %s", mDamaged ? "the damaged" : "the unread",
+              mFileName.CStr(), kept.CStr());
+  if (saved) {
+    mDamaged = false;
+    mReadSpare = false;
+  } else {
     EngineLog("TPrefs: could not write %s; the previous file is kept", mFileName.CStr());
   }
   return saved;

@@ -5,9 +5,7 @@
 // File: a sequence of chunks, each a 4-byte tag, a u32 little-endian payload length
 // (1..0x400000) and the payload. "IKEY": an install key's text with its zero byte; "USER": the
 // slot number as u16 (not enciphered); "KVPR": u16 key length K (text + zero byte), the key's
-// K bytes, then the value's bytes. A save that stays in "prefs.dat.tmp" beside a damaged file
-// ends with a section of the file's own, install key "\x01file", whose global record's
-// "savedbeside" names that file by its size and a hash of its bytes.
+// K bytes, then the value's bytes.
 #pragma once
 
 #include <cstdint>
@@ -48,20 +46,16 @@ public:
   void DeleteUser(int user);
 
   // Reads every intact record of the file: a record that does not read is skipped on its own,
-  // and one whose length does not hold ends where the next record begins. A damaged file is
-  // named in the log, and the next save keeps it beside the new one as "prefs.dat.damaged"
-  // (numbered when that is taken; a copy already kept is not made again); when no copy can be
-  // kept the damaged file is not replaced, and the next load reads the complete "prefs.dat.tmp"
-  // that saves wrote beside that very file instead. A whole "prefs.dat.tmp" that is not read
-  // beside a damaged file, or that was saved beside another file, is kept aside at the next
-  // save. With no file, "prefs.dat.tmp" (a save stopped before its rename) is read; when
-  // incomplete it takes the file's name at the next save and is kept aside as a damaged file
-  // is. Players under install keys other than the game's are named in the log.
+  // and one whose length does not hold ends where the next record begins; the values after a
+  // gap that may have held a player's marker are given to no player the file does not show to
+  // be theirs. A damaged file is named in the log and kept aside by the next save. With no
+  // file, "prefs.dat.tmp" (a save stopped before its rename) is read, whole or not; the next
+  // save first gives it the file's name. Players under install keys other than the game's are
+  // named in the log.
   void Load();
   // Writes a new file beside the old one and replaces the old one only once the new one is
-  // complete and on the disk; false (logged) when it could not be written. True without writing when
-  // writing is disabled. A "prefs.dat.tmp" that holds the only copy of the latest content is put
-  // in place first; beside a damaged file that cannot be kept aside it is replaced whole instead.
+  // complete and on the disk; false (logged) when it could not be written or a damaged file
+  // could not be kept aside. True without writing when writing is disabled.
   bool Save();
 
   const str& GetInstallKey() const { return mInstallKey; }
@@ -90,12 +84,6 @@ private:
   int64_t FindInstallRecord(const std::vector<uint8_t>& file, size_t from);
   // Reads the records of a file's bytes; false when it is damaged.
   bool ReadChunks(const std::vector<uint8_t>& file, const str& name, bool adoptLeadingKey);
-  // Whether "prefs.dat.tmp" was modified no earlier than the file (for one that names no file).
-  bool SpareModifiedAfterFile() const;
-  // The fingerprint of the file a save was written beside, when the file's bytes name one.
-  bool ReadSavedBeside(const std::vector<uint8_t>& file, str& fingerprint);
-  // Appends the records naming the file now under the name as the one this save is beside.
-  void AppendSavedBeside(std::vector<uint8_t>& out);
   // Names the installations of the file that have players but are not this game's.
   void LogOtherInstallations() const;
   void AppendChunk(std::vector<uint8_t>& out, const char* tag, const std::vector<uint8_t>& plain);
@@ -109,16 +97,7 @@ private:
   bool mWritingEnabled;
   // The file last loaded could not be read to its end: the next save keeps it aside.
   bool mDamaged = false;
-  // No file was found but an incomplete "prefs.dat.tmp" was read: it is kept aside before a
-  // save writes that name again.
-  bool mSpareDamaged = false;
-  // "prefs.dat.tmp" holds the latest content, and no other file does: it was read in place of the
-  // file, or a save left it beside a damaged file no copy of which could be kept.
-  bool mSpareHoldsLatest = false;
-  // That "prefs.dat.tmp" is itself damaged: it is kept aside before it is replaced.
-  bool mSpareHoldsDamage = false;
-  // A whole "prefs.dat.tmp" was not read, and may hold saves the file read does not: it is kept
-  // aside before a save writes that name.
-  bool mSpareKeep = false;
+  // No file was found and "prefs.dat.tmp" was read in its place.
+  bool mReadSpare = false;
   FileReplaceHook mReplaceHook;
 };

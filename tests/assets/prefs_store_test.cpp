@@ -8,6 +8,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -120,11 +122,6 @@ protected:
   void FillKeptCopies() const {
     for (int n = 1; n <= 9; ++n) std::ofstream(KeptCopy(n)) << "an older damaged file " << n;
   }
-
-  // A folder emptied, then a prefs.dat damaged in one player's name beside nine kept copies,
-  // and a session that made a player ("Eve", user 4) and set "volume" to 91, whose save could
-  // go only to prefs.dat.tmp. The damaged file's bytes.
-  Bytes SaveBesideAnUnkeptDamagedFile() const;
 
   // The lines logged since OpenEngineLog(mRoot), closing the log.
   std::string CloseLog() const {
@@ -274,8 +271,9 @@ TEST_F(PrefsTest, DamagedFilesLoadWhatIsIntact) {
     w.Raw("KVPR", Bytes(16, 0)).Pair("late", "x");
     w.out[w.out.size() - 16 - 8 - 24 + 4] = 0x01;  // length field of the raw chunk
     w.out[w.out.size() - 16 - 8 - 24 + 6] = 0x40;  // 0x400001
-    // The length does not hold: the record ends where the next one begins, which is read.
-    cases.push_back({"oversized chunk", w.out, {{"curuser", "0"}, {"late", "x"}}, 0});
+    // The length does not hold: the record ends where the next one begins. The bytes no record
+    // explains may have held a player's marker: what follows up to the next one is no one's.
+    cases.push_back({"oversized chunk", w.out, {{"curuser", "0"}, {"late", ""}}, 0});
   }
   {
     ChunkWriter w = good();
@@ -646,59 +644,37 @@ TEST_F(PrefsTest, AStartWithoutTheFileReadsACompleteReplacementLeftBeside) {
       << text;
 }
 
-// A complete temporary file read in place of the file, or left by a save beside a damaged file no
-// copy of which could be kept, is the only copy of what it holds: a save cut short while it
-// writes, as a crash would leave it, loses none of it.
+// A complete temporary file read in place of the missing file is the only copy of what it holds:
+// a save cut short while it writes, as a crash would leave it, loses none of it. (Beside a file,
+// a temporary file is a save that never happened; see AKillAtAnyStepOfASaveLosesNoPlayer.)
 TEST_F(PrefsTest, ASaveCutShortLosesNothingReadFromTheTemporaryFile) {
   const fs::path spare = mRoot / "user" / "prefs.dat.tmp";
-  ChunkWriter cut;
-  cut.Install("/games/hidden").Install("/games/hidden").User(0).Pair("curuser", "0");
-  cut.out.resize(cut.out.size() - 2);
-  struct Case {
-    const char* what;
-    Bytes file;  // under the name beside the temporary file; empty: none
-    bool copiesFull;
-  };
-  const Case cases[] = {{"no file", {}, false},
-                        {"a damaged file", cut.out, false},
-                        {"a damaged file no copy of which can be kept", cut.out, true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    fs::remove(PrefsPath());
-    for (int n = 1; n <= 9; ++n) fs::remove(KeptCopy(n));
-    if (c.copiesFull) FillKeptCopies();
-    if (!c.file.empty()) WritePrefs(c.file);
-    {
-      TPrefs prefs(true);
-      prefs.SetString("curuser", "0");
-      prefs.SetString("name", "Ann", 0);
-      prefs.SetReplaceHook([](FileReplaceStep) { return false; });
-      EXPECT_FALSE(prefs.Save());
-    }
-    ASSERT_TRUE(fs::exists(spare));
-    {
-      TPrefs prefs(true);
-      ASSERT_STREQ(prefs.GetString("name", "", 0).CStr(), "Ann");
-      prefs.SetString("name", "Bo", 1);
-      // Stopped early in writing its temporary file (so is the save on the way out).
-      prefs.SetReplaceHook([&spare](FileReplaceStep) {
-        const fs::path writing = spare.string() + ".tmp";
-        fs::resize_file(fs::exists(writing) ? writing : spare, 16);
-        return false;
-      });
-      EXPECT_FALSE(prefs.Save());
-    }
-    TPrefs after(false);
-    EXPECT_STREQ(after.GetString("name", "", 0).CStr(), "Ann");
-    // Nor the damaged file: under its name still, or kept beside it.
-    if (!c.file.empty()) {
-      std::ifstream kept(KeptCopy(1), std::ios::binary);
-      const Bytes first(std::istreambuf_iterator<char>(kept), {});
-      EXPECT_TRUE(first == c.file || ReadPrefs() == c.file);
-    }
-    fs::remove(spare);
-    fs::remove(spare.string() + ".tmp");
+  {
+    TPrefs prefs(true);
+    prefs.SetString("curuser", "0");
+    prefs.SetString("name", "Ann", 0);
+    // Stopped before its rename (so is the save on the way out).
+    prefs.SetReplaceHook([](FileReplaceStep step) { return step < FileReplaceStep::kReplace; });
+    EXPECT_FALSE(prefs.Save());
   }
+  ASSERT_TRUE(fs::exists(spare));
+  ASSERT_FALSE(fs::exists(PrefsPath()));
+  {
+    TPrefs prefs(true);
+    ASSERT_STREQ(prefs.GetString("name", "", 0).CStr(), "Ann");
+    prefs.SetString("name", "Bo", 1);
+    // Stopped early in writing its temporary file (so is the save on the way out).
+    bool killed = false;
+    prefs.SetReplaceHook([&spare, &killed](FileReplaceStep step) {
+      if (killed || step != FileReplaceStep::kFlushNew) return !killed;
+      fs::resize_file(spare, 16);
+      killed = true;
+      return false;
+    });
+    EXPECT_FALSE(prefs.Save());
+  }
+  TPrefs after(false);
+  EXPECT_STREQ(after.GetString("name", "", 0).CStr(), "Ann");
 }
 
 TEST_F(PrefsTest, ASaveIsOnTheDiskBeforeItReplacesTheFileAndTheFolderAfter) {
@@ -712,8 +688,10 @@ TEST_F(PrefsTest, ASaveIsOnTheDiskBeforeItReplacesTheFileAndTheFolderAfter) {
     std::vector<S> steps;
   };
   const std::vector<Case> cases = {
-      {"no file yet", {}, {S::kFlushNew, S::kReplace, S::kFlushFolder}},
-      {"damaged file", cut.out, {S::kFlushNew, S::kKeepAside, S::kReplace, S::kFlushFolder}},
+      {"no file yet", {}, {S::kWriteNew, S::kFlushNew, S::kReplace, S::kFlushFolder}},
+      {"damaged file",
+       cut.out,
+       {S::kWriteNew, S::kFlushNew, S::kKeepAside, S::kReplace, S::kFlushFolder}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -859,22 +837,6 @@ PlayersFile FourPlayers(const std::string& installKey = "/games/hidden") {
 
 }  // namespace
 
-Bytes PrefsTest::SaveBesideAnUnkeptDamagedFile() const {
-  for (const fs::directory_entry& entry : fs::directory_iterator(mRoot / "user"))
-    fs::remove(entry.path());
-  ClearFileIndex();
-  PlayersFile f = FourPlayers();
-  Bytes damaged = f.bytes;
-  damaged[f.pairs[10].end - 1] ^= 0xFF;  // Di's name
-  WritePrefs(damaged);
-  FillKeptCopies();
-  TPrefs prefs(true);
-  prefs.SetString("name", "Eve", 4);
-  prefs.SetString("volume", "91", 0);
-  EXPECT_FALSE(prefs.Save());
-  return damaged;
-}
-
 TEST_F(PrefsTest, ASingleDamagedByteCostsAtMostItsOwnRecord) {
   const PlayersFile f = FourPlayers();
   auto inLengthField = [&](size_t p) {
@@ -968,144 +930,6 @@ TEST_F(PrefsTest, AMarkerFlippedToALaterNumberMovesNoPlayer) {
   EXPECT_EQ(lost, "");
 }
 
-TEST_F(PrefsTest, ADamagedFileNoCopyOfWhichCanBeKeptIsNotReplaced) {
-  PlayersFile f = FourPlayers();
-  // Di's name is damaged: it is read by no one but the kept file.
-  Bytes damaged = f.bytes;
-  damaged[f.pairs[10].end - 1] ^= 0xFF;
-  const fs::path folder = mRoot / "user";
-  struct Case {
-    const char* what;
-    int identical;  // the copy already holding the damaged file; 0: none
-    bool replaced;
-  };
-  const Case cases[] = {{"nine other copies kept", 0, false},
-                        {"one of nine copies is this file", 4, true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    for (int n = 1; n <= 9; ++n) {
-      std::ofstream out(KeptCopy(n), std::ios::binary);
-      if (n == c.identical)
-        out.write(reinterpret_cast<const char*>(damaged.data()), std::streamsize(damaged.size()));
-      else
-        out << "an older damaged file " << n;
-    }
-    WritePrefs(damaged);
-    OpenEngineLog(mRoot.c_str());
-    {
-      TPrefs prefs(true);
-      EXPECT_STREQ(prefs.GetString("name", "?", 3).CStr(), "?");
-      prefs.SetString("volume", "99", 0);
-      EXPECT_EQ(prefs.Save(), c.replaced);
-      prefs.SetReplaceHook([](FileReplaceStep) { return false; });  // no save on the way out
-    }
-    const std::string text = CloseLog();
-    EXPECT_FALSE(fs::exists(KeptCopy(10)));
-    for (int n = 1; n <= 9; ++n)
-      EXPECT_EQ(fs::file_size(KeptCopy(n)) == damaged.size(), n == c.identical);
-    if (c.replaced) {
-      EXPECT_NE(ReadPrefs(), damaged);
-      EXPECT_NE(text.find("is kept as " + KeptCopy(c.identical).string()), std::string::npos)
-          << text;
-      continue;
-    }
-    // The save waits in the temporary file; the damaged one, with Di in it, stays.
-    EXPECT_EQ(ReadPrefs(), damaged);
-    EXPECT_TRUE(fs::exists(folder / "prefs.dat.tmp"));
-    EXPECT_NE(text.find("could not be kept aside"), std::string::npos) << text;
-    EXPECT_NE(text.find("the damaged user:prefs.dat is not replaced"), std::string::npos) << text;
-    fs::remove(folder / "prefs.dat.tmp");
-  }
-}
-
-// What a save could only write to the temporary file, beside a damaged file no copy of which
-// could be kept, is what the next start reads: played on, or once the copies are moved away, no
-// session's progress is lost, nor the damaged file.
-TEST_F(PrefsTest, TheNextStartReadsWhatSavesBesideAnUnkeptDamagedFileWrote) {
-  PlayersFile f = FourPlayers();
-  Bytes damaged = f.bytes;
-  damaged[f.pairs[10].end - 1] ^= 0xFF;  // Di's name is damaged: it is read by no one
-  const fs::path folder = mRoot / "user";
-  FillKeptCopies();
-  WritePrefs(damaged);
-  {
-    TPrefs first(true);
-    first.SetString("volume", "91", 0);
-    EXPECT_FALSE(first.Save());
-  }
-  OpenEngineLog(mRoot.c_str());
-  {
-    TPrefs second(true);
-    EXPECT_STREQ(second.GetString("name", "?", 3).CStr(), "?");
-    EXPECT_STREQ(second.GetString("volume", "", 0).CStr(), "91") << "the first session's save";
-    second.SetString("volume", "92", 1);
-    EXPECT_FALSE(second.Save());
-  }
-  const std::string text = CloseLog();
-  EXPECT_NE(text.find("user:prefs.dat.tmp"), std::string::npos) << text;
-  EXPECT_EQ(ReadPrefs(), damaged);
-
-  // The copies are moved away: the damaged file is kept, and both sessions are in its place.
-  for (int n = 1; n <= 9; ++n) fs::remove(KeptCopy(n));
-  {
-    TPrefs third(true);
-    EXPECT_STREQ(third.GetString("volume", "", 0).CStr(), "91");
-    EXPECT_STREQ(third.GetString("volume", "", 1).CStr(), "92");
-    EXPECT_TRUE(third.Save());
-  }
-  std::ifstream kept(KeptCopy(1), std::ios::binary);
-  EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(kept), {}), damaged);
-  TPrefs after(false);
-  EXPECT_STREQ(after.GetString("volume", "", 1).CStr(), "92");
-  EXPECT_FALSE(fs::exists(folder / "prefs.dat.tmp"));
-}
-
-// A kept copy put back under the name by hand, as the log and the guide say to go back to it,
-// is read although saves beside the damaged file it replaces left a temporary file behind; that
-// file, holding saves the one read does not, is kept aside rather than written over.
-TEST_F(PrefsTest, AKeptCopyPutBackByHandIsReadRatherThanAnOlderTemporaryFile) {
-  PlayersFile f = FourPlayers();
-  Bytes damaged = f.bytes;
-  damaged[f.pairs[10].end - 1] ^= 0xFF;
-  const fs::path folder = mRoot / "user";
-  FillKeptCopies();
-  WritePrefs(damaged);
-  {
-    TPrefs prefs(true);
-    prefs.SetString("volume", "91", 0);
-    EXPECT_FALSE(prefs.Save());
-    prefs.SetReplaceHook([](FileReplaceStep) { return false; });
-  }
-  ASSERT_TRUE(fs::exists(folder / "prefs.dat.tmp"));
-  std::ifstream in(folder / "prefs.dat.tmp", std::ios::binary);
-  const Bytes saves(std::istreambuf_iterator<char>(in), {});
-  // The player goes back to a file kept an hour before, damaged elsewhere but with Di's name in
-  // it, by renaming it into place.
-  Bytes older = f.bytes;
-  older[f.pairs[2].end - 1] ^= 0xFF;  // the last block of Ann's saved game
-  std::ofstream(KeptCopy(1), std::ios::binary)
-      .write(reinterpret_cast<const char*>(older.data()), std::streamsize(older.size()));
-  fs::last_write_time(KeptCopy(1),
-                      fs::last_write_time(folder / "prefs.dat.tmp") - std::chrono::hours(1));
-  fs::remove(PrefsPath());
-  fs::rename(KeptCopy(1), PrefsPath());
-  {
-    TPrefs prefs(true);
-    EXPECT_EQ(prefs.GetUserCount(), 4);
-    EXPECT_STREQ(prefs.GetString("name", "", 3).CStr(), "Di");
-    EXPECT_STREQ(prefs.GetString("volume", "", 0).CStr(), "0") << "not the temporary file's";
-    prefs.Save();
-  }
-  bool kept = false;
-  for (int n = 1; n <= 9; ++n) {
-    std::ifstream copy(KeptCopy(n), std::ios::binary);
-    kept = kept || Bytes(std::istreambuf_iterator<char>(copy), {}) == saves;
-  }
-  EXPECT_TRUE(kept) << "the temporary file's saves are in no kept copy";
-  TPrefs after(false);
-  EXPECT_STREQ(after.GetString("name", "", 3).CStr(), "Di");
-}
-
 TEST_F(PrefsTest, AnIncompleteFirstSaveIsReadAndKeptAside) {
   // A first save stopped inside its last record: three whole players, the fourth cut.
   PlayersFile f = FourPlayers();
@@ -1125,7 +949,7 @@ TEST_F(PrefsTest, AnIncompleteFirstSaveIsReadAndKeptAside) {
     EXPECT_TRUE(prefs.Save());  // kept once
   }
   const std::string text = CloseLog();
-  EXPECT_NE(text.find("the incomplete user:prefs.dat.tmp is kept as"), std::string::npos) << text;
+  EXPECT_NE(text.find("the damaged user:prefs.dat is kept as"), std::string::npos) << text;
   std::ifstream kept(PrefsPath().string() + ".damaged", std::ios::binary);
   EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(kept), {}), cut);
   EXPECT_FALSE(fs::exists(PrefsPath().string() + ".damaged.2"));
@@ -1220,64 +1044,6 @@ TEST_F(PrefsTest, ARecordWhoseTagTurnsIntoAnotherKindMisplacesNothing) {
     }
   }
   EXPECT_EQ(wrong, "");
-}
-
-// Beside a damaged file no copy of which can be kept, the saves go only to the temporary file.
-// Once the copies are moved away, what happens to the damaged file without changing a byte of it
-// (a start cut short right after keeping it aside, new permission bits, the folder copied) must
-// not make the next start read it in place of those saves, nor its save write over them.
-TEST_F(PrefsTest, SavesBesideAnUnkeptDamagedFileOutliveLinksPermissionsAndCopies) {
-  const fs::path folder = mRoot / "user";
-  struct Case {
-    const char* what;
-    std::function<void()> happen;
-  };
-  const Case cases[] = {
-      // As the save leaves it when stopped between keeping the damaged file and moving the
-      // temporary file into its place.
-      {"a start cut short after keeping the damaged file aside",
-       [&] { fs::create_hard_link(PrefsPath(), KeptCopy(1)); }},
-      {"the damaged file's permissions changed",
-       [&] {
-         fs::permissions(PrefsPath(), fs::perms::owner_read | fs::perms::owner_write |
-                                          fs::perms::group_read | fs::perms::others_read);
-       }},
-      // A copy keeps no file's times: the file is copied last, so it looks the newer.
-      {"the data folder copied",
-       [&] {
-         const fs::path copy = mRoot / "copy";
-         fs::create_directories(copy);
-         for (const char* name : {"prefs.dat.tmp", "prefs.dat"}) {
-           fs::copy_file(folder / name, copy / name);
-           fs::remove(folder / name);
-         }
-         for (const char* name : {"prefs.dat.tmp", "prefs.dat"})
-           fs::copy_file(copy / name, folder / name);
-         fs::remove_all(copy);
-       }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const Bytes damaged = SaveBesideAnUnkeptDamagedFile();
-    ASSERT_TRUE(fs::exists(folder / "prefs.dat.tmp"));
-    for (int n = 1; n <= 9; ++n) fs::remove(KeptCopy(n));  // as the log says
-    c.happen();
-    {
-      TPrefs prefs(true);
-      EXPECT_EQ(prefs.GetUserCount(), 5);
-      EXPECT_STREQ(prefs.GetString("name", "", 4).CStr(), "Eve");
-      EXPECT_STREQ(prefs.GetString("volume", "", 0).CStr(), "91");
-      EXPECT_TRUE(prefs.Save());
-    }
-    TPrefs after(false);
-    EXPECT_STREQ(after.GetString("name", "", 4).CStr(), "Eve");
-    EXPECT_STREQ(after.GetString("volume", "", 0).CStr(), "91");
-    EXPECT_STREQ(after.GetString("name", "", 1).CStr(), "Bob");
-    EXPECT_FALSE(fs::exists(folder / "prefs.dat.tmp"));
-    // Nor is the damaged file lost.
-    std::ifstream kept(KeptCopy(1), std::ios::binary);
-    EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(kept), {}), damaged);
-  }
 }
 
 namespace {
@@ -1415,67 +1181,438 @@ TEST_F(PrefsTest, TheInstallKeyIsTheInstallFilesFirstLine) {
   }
 }
 
-// Beside a damaged file no copy of which can be kept, a damaged byte in the temporary file that
-// holds the saves since costs only its own record: the players made meanwhile are still read,
-// and neither file is written over before it is kept.
-TEST_F(PrefsTest, ADamagedByteInTheSavesBesideAnUnkeptDamagedFileCostsOnlyItsRecord) {
+namespace {
+
+// A file as the game saves it: four players and the global record, each player with a name, a
+// saved game long enough to span 512-byte blocks and a setting, no two players' values alike;
+// where each record lies and whose it is.
+struct SavedFile {
+  struct Record {
+    size_t begin, end;
+    int user;  // -1 the global record, -2 an installation record
+  };
+  Bytes bytes;
+  std::vector<Record> records;
+  std::map<std::pair<int, std::string>, std::string> values;  // (user, key) -> value
+  int players = 0;
+
+  // Whether a record of the user, its marker included, has a byte in [from, to).
+  bool Touched(int user, size_t from, size_t to) const {
+    for (const Record& r : records)
+      if (r.user == user && r.begin < to && from < r.end) return true;
+    return false;
+  }
+};
+
+SavedFile SaveFourPlayers(const fs::path& prefsPath) {
+  SavedFile f;
+  const char* names[] = {"Ann", "Bob", "Cid", "Di"};
+  f.players = 4;
+  f.values[{-1, "curuser"}] = "2";
+  for (int n = 0; n < f.players; ++n) {
+    f.values[{n, "name"}] = names[n];
+    f.values[{n, "usergamedata"}] =
+        std::string("scene ") + char('1' + n) + std::string(size_t(1100 + 300 * n), char('a' + n));
+    f.values[{n, "volume"}] = std::to_string(10 * n + 5);
+  }
+  {
+    TPrefs prefs(true);
+    for (const auto& [at, value] : f.values)
+      prefs.SetString(at.second.c_str(), value.c_str(), at.first);
+  }
+  std::ifstream in(prefsPath, std::ios::binary);
+  f.bytes = Bytes(std::istreambuf_iterator<char>(in), {});
+  in.close();
+  fs::remove(prefsPath);
+  int user = -2;
+  size_t at = 0;
+  for (const Chunk& chunk : ParseChunks(f.bytes)) {
+    if (chunk.tag == "IKEY") user = -2;
+    if (chunk.tag == "USER") user = int(chunk.payload[0] | (chunk.payload[1] << 8)) - 1;
+    f.records.push_back({at, at + 8 + chunk.length, user});
+    at += 8 + chunk.length;
+  }
+  return f;
+}
+
+// What a load of the file damaged in [from, to) reads wrong: a value of another player, a player
+// made up, or a value lost of a player none of whose records is damaged.
+std::string Misread(const SavedFile& f, size_t from, size_t to) {
+  TPrefs prefs(false);
+  std::string wrong;
+  const int count = prefs.GetUserCount();
+  if (count > f.players) wrong += std::to_string(count) + " players; ";
+  // With every installation record damaged nothing says whose the records are: none is read.
+  bool placed = false;
+  for (const SavedFile::Record& r : f.records)
+    placed = placed || (r.user == -2 && !(r.begin < to && from < r.end));
+  for (const auto& [at, value] : f.values) {
+    const auto& [user, key] = at;
+    const std::string got = prefs.GetString(key.c_str(), "\x01", user).CStr();
+    const bool touched = f.Touched(user, from, to) || !placed;
+    if (got == value) continue;
+    for (int other = -1; other < f.players; ++other) {
+      auto theirs = f.values.find({other, key});
+      if (other != user && theirs != f.values.end() && theirs->second == got)
+        wrong +=
+            key + " of user " + std::to_string(user) + " is user " + std::to_string(other) + "'s; ";
+    }
+    if (!touched) wrong += key + " of user " + std::to_string(user) + " is lost; ";
+  }
+  return wrong;
+}
+
+}  // namespace
+
+// A damaged byte in a length, or a zeroed 512-byte block (as a bad sector leaves), costs the
+// players whose records it hits at most: no value is read for another player, and every other
+// player keeps every value.
+TEST_F(PrefsTest, DamagedLengthsAndZeroedBlocksCostOnlyThePlayersTheyHit) {
+  const SavedFile f = SaveFourPlayers(PrefsPath());
+  ASSERT_GT(f.bytes.size(), 5u * 512);
+  struct Damage {
+    size_t from, to;
+    std::function<void(Bytes&)> apply;
+    std::string what;
+  };
+  std::vector<Damage> damages;
+  for (const SavedFile::Record& r : f.records) {
+    for (size_t at = r.begin + 4; at < r.begin + 8; ++at) {
+      for (int bit = 0; bit < 8; ++bit)
+        damages.push_back({at, at + 1, [at, bit](Bytes& b) { b[at] ^= uint8_t(1 << bit); },
+                           "length byte " + std::to_string(at) + " ^ " + std::to_string(1 << bit)});
+      damages.push_back({at, at + 1, [at](Bytes& b) { b[at] ^= 0xFF; },
+                         "length byte " + std::to_string(at) + " ^ 255"});
+    }
+    const size_t low = r.begin + 4;
+    damages.push_back({low, low + 1, [low](Bytes& b) { b[low] = 2; },
+                       "low length byte " + std::to_string(low) + " = 2"});
+  }
+  for (size_t block = 0; block < f.bytes.size(); block += 512) {
+    const size_t end = std::min(block + 512, f.bytes.size());
+    damages.push_back(
+        {block, end,
+         [block, end](Bytes& b) { std::fill(b.begin() + long(block), b.begin() + long(end), 0); },
+         "block at " + std::to_string(block) + " zeroed"});
+  }
+  std::string wrong;
+  for (const Damage& d : damages) {
+    Bytes damaged = f.bytes;
+    d.apply(damaged);
+    if (damaged == f.bytes) continue;
+    WritePrefs(damaged);
+    const std::string misread = Misread(f, d.from, d.to);
+    if (!misread.empty() && std::count(wrong.begin(), wrong.end(), '\n') < 20)
+      wrong += d.what + ": " + misread + "\n";
+  }
+  EXPECT_GT(damages.size(), 500u);
+  EXPECT_EQ(wrong, "");
+}
+
+// Zeroing one player's marker (as a zero-filled sector does) leaves the values after it to no
+// player but their own: the players before and after keep exactly theirs, and no nameless
+// player appears.
+TEST_F(PrefsTest, AZeroedPlayerMarkerGivesItsValuesToNoOtherPlayer) {
+  const SavedFile f = SaveFourPlayers(PrefsPath());
+  std::vector<size_t> markers;  // of the players, in order
+  for (const SavedFile::Record& r : f.records)
+    if (f.bytes[r.begin] == 'U' && r.user >= 0) markers.push_back(r.begin);
+  ASSERT_EQ(markers.size(), 4u);
+  for (int player : {1, 3}) {  // Bob, with a player after him; Di, the last
+    SCOPED_TRACE(f.values.at({player, "name"}));
+    fs::remove(KeptCopy(1));
+    Bytes damaged = f.bytes;
+    std::fill(damaged.begin() + long(markers[size_t(player)]),
+              damaged.begin() + long(markers[size_t(player)] + 10), 0);
+    WritePrefs(damaged);
+    {
+      TPrefs prefs(true);
+      EXPECT_LE(prefs.GetUserCount(), 4);
+      for (int user = 0; user < prefs.GetUserCount(); ++user)
+        EXPECT_NE(prefs.GetString("name", "", user), "") << "a nameless player " << user;
+      EXPECT_TRUE(prefs.Save());
+    }
+    EXPECT_EQ(Misread(f, markers[size_t(player)], markers[size_t(player)] + 10), "");
+    // Whatever could not be placed is in the kept copy.
+    std::ifstream kept(KeptCopy(1), std::ios::binary);
+    EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(kept), {}), damaged);
+  }
+}
+
+// The last record with its low length byte set to 2 costs that record and makes no player.
+TEST_F(PrefsTest, ADamagedLastRecordMakesNoPlayer) {
+  const SavedFile f = SaveFourPlayers(PrefsPath());
+  Bytes damaged = f.bytes;
+  damaged[f.records.back().begin + 4] = 2;
+  WritePrefs(damaged);
+  {
+    TPrefs prefs(true);
+    EXPECT_EQ(prefs.GetUserCount(), 4);
+    EXPECT_TRUE(prefs.Save());
+  }
+  TPrefs after(false);
+  EXPECT_EQ(after.GetUserCount(), 4);
+  EXPECT_EQ(Misread(f, f.records.back().begin, f.records.back().end), "");
+  EXPECT_STREQ(after.GetString("volume", "", 3).CStr(), "");  // the record damaged
+}
+
+// A save always ends with a whole prefs.dat. Beside nine kept copies the oldest makes room for
+// the damaged file; when no copy can be kept (no name can be freed) or the new file cannot be
+// written (a full disk), the save fails and leaves the file read as it was.
+TEST_F(PrefsTest, ADamagedFileBesideNineKeptCopiesIsKeptByTheOldestMakingRoom) {
+  PlayersFile f = FourPlayers();
+  Bytes damaged = f.bytes;
+  damaged[f.pairs[10].end - 1] ^= 0xFF;  // Di's name: read by no one but the kept file
   const fs::path folder = mRoot / "user";
-  const fs::path spare = folder / "prefs.dat.tmp";
+  const auto now = fs::file_time_type::clock::now();
   struct Case {
     const char* what;
-    std::string key, value;  // the record hit, by its plain key and value
+    int identical;  // the copy already holding the damaged file; 0: none
+    bool folders;   // the kept names are folders that cannot be removed
+    bool fullDisk;
+    int replaced;  // the copy that makes room; 0: none
+    bool saved;
+  };
+  const Case cases[] = {{"nine other copies kept", 0, false, false, 4, true},
+                        {"one of nine copies is this file", 7, false, false, 0, true},
+                        {"no name can be freed", 0, true, false, 0, false},
+                        {"a full disk", 0, false, true, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+      fs::remove_all(entry.path());
+    for (int n = 1; n <= 9; ++n) {
+      if (c.folders) {
+        fs::create_directories(KeptCopy(n) / "inside");
+        continue;
+      }
+      std::ofstream out(KeptCopy(n), std::ios::binary);
+      if (n == c.identical)
+        out.write(reinterpret_cast<const char*>(damaged.data()), std::streamsize(damaged.size()));
+      else
+        out << "an older damaged file " << n;
+      out.close();
+      // Copy 4 is the oldest.
+      fs::last_write_time(KeptCopy(n), now - std::chrono::hours(n == 4 ? 100 : 10 - n));
+    }
+    WritePrefs(damaged);
+    OpenEngineLog(mRoot.c_str());
+    {
+      std::optional<FullDisk> full;
+      TPrefs prefs(true);
+      prefs.SetString("volume", "99", 0);
+      if (c.fullDisk) full.emplace();
+      EXPECT_EQ(prefs.Save(), c.saved);
+    }  // and so does the save on the way out
+    const std::string text = CloseLog();
+    EXPECT_FALSE(fs::exists(folder / "prefs.dat.tmp"));
+    EXPECT_FALSE(fs::exists(KeptCopy(10)));
+    TPrefs after(false);
+    if (!c.saved) {
+      EXPECT_EQ(ReadPrefs(), damaged);
+      EXPECT_STREQ(after.GetString("volume", "", 0).CStr(), "0");
+      // (The full disk takes no log line either.)
+      if (c.folders) {
+        EXPECT_NE(text.find("user:prefs.dat could not be kept aside"), std::string::npos) << text;
+      }
+      continue;
+    }
+    EXPECT_STREQ(after.GetString("volume", "", 0).CStr(), "99");
+    EXPECT_STREQ(after.GetString("name", "", 2).CStr(), "Cy");
+    const int kept = c.replaced != 0 ? c.replaced : c.identical;
+    for (int n = 1; n <= 9; ++n)
+      EXPECT_EQ(fs::file_size(KeptCopy(n)) == damaged.size(), n == kept) << n;
+    EXPECT_NE(text.find("is kept as " + KeptCopy(kept).string()), std::string::npos) << text;
+    EXPECT_EQ(text.find("oldest kept copy") != std::string::npos, c.replaced != 0) << text;
+    if (c.replaced != 0) {
+      EXPECT_NE(text.find(KeptCopy(c.replaced).string() + ", the oldest kept copy, is removed"),
+                std::string::npos)
+          << text;
+    }
+  }
+}
+
+namespace {
+
+// A "prefs.dat.tmp" as an earlier version left it beside a damaged file no copy of which it could
+// keep: the players, then a section of its own naming that file.
+Bytes OlderVersionsSavesBeside(const PlayersFile& f) {
+  ChunkWriter w;
+  w.out = f.bytes;
+  w.User(5).Pair("name", "Eve");
+  w.Install(std::string("\x01") + "file").User(0).Pair("savedbeside", "5401:00ff00ff00ff00ff");
+  return w.out;
+}
+
+}  // namespace
+
+// A "prefs.dat.tmp" an earlier version wrote beside a damaged file is read as any other: in place
+// of a missing file (a damaged length in it costing no player), and never stopping a save.
+TEST_F(PrefsTest, AnEarlierVersionsTemporaryFileIsReadAsAnyOther) {
+  const PlayersFile f = FourPlayers();
+  const Bytes saves = OlderVersionsSavesBeside(f);
+  const fs::path spare = mRoot / "user" / "prefs.dat.tmp";
+  Bytes lengthFlipped = saves;
+  lengthFlipped[f.heads[5] + 4] ^= 0x10;  // the length of Ann's name
+  Bytes backup = f.bytes;
+  struct Case {
+    const char* what;
+    Bytes file;  // under the name; empty: none
+    Bytes tmp;
+    int users;
   };
   const Case cases[] = {
-      {"the record naming the damaged file", "savedbeside", ""},
-      {"a player's name", "name", "Bob"},
+      {"no file beside it", {}, saves, 5},
+      {"no file beside it, a damaged length in it", {}, lengthFlipped, 5},
+      // A backup put in place by hand, as the log says to go back to a kept copy.
+      {"a backup put in place beside it", backup, saves, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Bytes damaged = SaveBesideAnUnkeptDamagedFile();
-    std::ifstream in(spare, std::ios::binary);
-    Bytes saves(std::istreambuf_iterator<char>(in), {});
-    in.close();
-    size_t hit = 0;
-    size_t at = 0;
-    for (const Chunk& chunk : ParseChunks(saves)) {
-      const std::string plain(chunk.payload.begin(), chunk.payload.end());
-      if (chunk.tag == "KVPR" && plain.find(c.key) != std::string::npos &&
-          plain.find(c.value) != std::string::npos)
-        hit = at + 8;  // the first block: the key's length
-      at += 8 + chunk.length;
-    }
-    ASSERT_NE(hit, 0u);
-    saves[hit] ^= 0xFF;
+    for (const fs::directory_entry& entry : fs::directory_iterator(mRoot / "user"))
+      fs::remove(entry.path());
+    FillKeptCopies();
+    if (!c.file.empty()) WritePrefs(c.file);
     std::ofstream(spare, std::ios::binary)
-        .write(reinterpret_cast<const char*>(saves.data()), std::streamsize(saves.size()));
+        .write(reinterpret_cast<const char*>(c.tmp.data()), std::streamsize(c.tmp.size()));
     {
       TPrefs prefs(true);
-      EXPECT_EQ(prefs.GetUserCount(), 5);
-      EXPECT_STREQ(prefs.GetString("name", "", 4).CStr(), "Eve");
-      EXPECT_STREQ(prefs.GetString("volume", "", 0).CStr(), "91");
-      prefs.Save();
-    }
-    for (int n = 1; n <= 9; ++n) fs::remove(KeptCopy(n));  // as the log says
-    {
-      TPrefs prefs(true);
-      EXPECT_STREQ(prefs.GetString("name", "", 4).CStr(), "Eve");
-      EXPECT_STREQ(prefs.GetString("volume", "", 0).CStr(), "91");
+      EXPECT_EQ(prefs.GetUserCount(), c.users);
+      prefs.SetString("name", "Fay", c.users);
       EXPECT_TRUE(prefs.Save());
     }
     TPrefs after(false);
-    EXPECT_EQ(after.GetUserCount(), 5);
-    EXPECT_STREQ(after.GetString("name", "", 4).CStr(), "Eve");
-    EXPECT_STREQ(after.GetString("volume", "", 0).CStr(), "91");
-    EXPECT_STREQ(after.GetString("volume", "", 2).CStr(), "20");
-    // Both damaged files are kept.
-    bool keptFile = false, keptSaves = false;
-    for (int n = 1; n <= 9; ++n) {
-      std::ifstream copy(KeptCopy(n), std::ios::binary);
-      const Bytes kept(std::istreambuf_iterator<char>(copy), {});
-      keptFile = keptFile || kept == damaged;
-      keptSaves = keptSaves || kept == saves;
+    EXPECT_EQ(after.GetUserCount(), c.users + 1);
+    EXPECT_STREQ(after.GetString("name", "", 0).CStr(), "Ann");
+    EXPECT_STREQ(after.GetString("name", "", 3).CStr(), "Di");
+    EXPECT_STREQ(after.GetString("name", "", c.users).CStr(), "Fay");
+    if (c.users == 5) {
+      EXPECT_STREQ(after.GetString("name", "", 4).CStr(), "Eve");
     }
-    EXPECT_TRUE(keptFile);
-    EXPECT_TRUE(keptSaves);
+    EXPECT_FALSE(fs::exists(spare));
   }
+}
+
+// A kill at any step of a save (each rename, link, unlink and flush; the new file's write cut
+// short) leaves, from every state of the data folder, a folder whose next start reads every
+// player the killed run read, and whose next whole save keeps every damaged file it replaces.
+TEST_F(PrefsTest, AKillAtAnyStepOfASaveLosesNoPlayer) {
+  using S = FileReplaceStep;
+  const fs::path folder = mRoot / "user";
+  const fs::path spare = folder / "prefs.dat.tmp";
+  const PlayersFile f = FourPlayers();
+  Bytes damaged = f.bytes;
+  damaged[f.pairs[10].end - 1] ^= 0xFF;  // Di's name
+  const Bytes incomplete(f.bytes.begin(), f.bytes.begin() + long(f.pairs.back().end - 3));
+  auto put = [](const fs::path& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  };
+  auto read = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+  };
+  struct State {
+    const char* what;
+    std::function<void()> make;
+    Bytes damage;  // what must be in a kept copy after the next whole save; empty: nothing
+  };
+  const State states[] = {
+      {"a whole file", [&] { WritePrefs(f.bytes); }, {}},
+      {"no file yet", [] {}, {}},
+      {"only a whole prefs.dat.tmp", [&] { put(spare, f.bytes); }, {}},
+      {"only an incomplete prefs.dat.tmp", [&] { put(spare, incomplete); }, incomplete},
+      {"a damaged file", [&] { WritePrefs(damaged); }, damaged},
+      {"a damaged file beside nine kept copies",
+       [&] {
+         WritePrefs(damaged);
+         FillKeptCopies();
+       },
+       damaged},
+      {"a damaged file already kept",
+       [&] {
+         WritePrefs(damaged);
+         fs::create_hard_link(PrefsPath(), KeptCopy(1));
+       },
+       damaged},
+      // The damaged file then stays under its name.
+      {"a damaged file no copy of which can be made",
+       [&] {
+         WritePrefs(damaged);
+         for (int n = 1; n <= 9; ++n) fs::create_directories(KeptCopy(n) / "inside");
+       },
+       damaged},
+      {"a whole file and the prefs.dat.tmp of a stopped save",
+       [&] {
+         WritePrefs(f.bytes);
+         put(spare, incomplete);
+       },
+       {}},
+  };
+  struct Kill {
+    const char* what;
+    std::optional<S> step;  // none: the save runs to its end
+    bool cutNew;            // the new file's write is cut short there
+  };
+  const Kill kills[] = {{"taking the name", S::kTakeName, false},
+                        {"before writing the new file", S::kWriteNew, false},
+                        {"writing the new file", S::kFlushNew, true},
+                        {"flushing the new file", S::kFlushNew, false},
+                        {"making room", S::kMakeRoom, false},
+                        {"keeping aside", S::kKeepAside, false},
+                        {"replacing", S::kReplace, false},
+                        {"flushing the folder", S::kFlushFolder, false},
+                        {"no kill", std::nullopt, false}};
+  // Every player read, by number: name and saved game.
+  auto players = [](const TPrefs& prefs) {
+    std::vector<std::string> all;
+    for (int user = 0; user < prefs.GetUserCount(); ++user)
+      all.push_back(std::string(prefs.GetString("name", "", user).CStr()) + "/" +
+                    prefs.GetString("usergamedata", "", user).CStr());
+    return all;
+  };
+  std::string lost;
+  for (const State& state : states) {
+    for (const Kill& kill : kills) {
+      const std::string where = std::string(state.what) + ", killed " + kill.what + ": ";
+      for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        fs::remove_all(entry.path());
+      ClearFileIndex();
+      state.make();
+      std::vector<std::string> before;
+      {
+        TPrefs prefs(true);
+        before = players(prefs);
+        prefs.SetString("name", "Zed", prefs.GetUserCount());
+        bool killed = false;
+        prefs.SetReplaceHook([&](S step) {
+          if (killed || step != kill.step) return !killed;
+          if (kill.cutNew) fs::resize_file(spare, fs::file_size(spare) / 2);
+          killed = true;
+          return false;
+        });
+        prefs.Save();
+      }  // the save on the way out is killed as well
+      auto check = [&](const char* when) {
+        TPrefs prefs(false);
+        const std::vector<std::string> after = players(prefs);
+        for (size_t user = 0; user < before.size(); ++user)
+          if (user >= after.size() || after[user] != before[user])
+            lost += where + when + "player " + std::to_string(user) + " (" +
+                    before[user].substr(0, 8) + ") is lost\n";
+      };
+      check("at the next start, ");
+      { TPrefs prefs(true); }  // a whole save
+      check("after a whole save, ");
+      if (!state.damage.empty()) {
+        bool kept = false;
+        for (int n = 1; n <= 9; ++n)
+          kept = kept || (fs::is_regular_file(KeptCopy(n)) && read(KeptCopy(n)) == state.damage);
+        kept = kept || ReadPrefs() == state.damage;
+        if (!kept) lost += where + "the damaged file is lost\n";
+      }
+      if (fs::exists(spare)) lost += where + "prefs.dat.tmp is left after a whole save\n";
+    }
+  }
+  EXPECT_EQ(lost, "");
 }
