@@ -115,8 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)configured;
   if (size < 1) return 0;
-  // Copies kept of earlier damaged inputs would fill every free name, and a damaged file that
-  // cannot be kept aside is rightly not replaced.
+  // Each input starts from a folder of its own: copies kept of earlier damaged inputs would
+  // otherwise pile up, and each save would have to make room among them.
   const std::string user = fuzz::ScratchFolder() + "/user/prefs.dat";
   std::error_code ignored;
   std::filesystem::remove(user + ".tmp", ignored);
