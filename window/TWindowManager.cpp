@@ -436,7 +436,12 @@ void TWindowManager::HandleEvent(const TPlatformEvent& e) {
     case kEventMouseHover:
       mLastPointer = TPoint(e.x, e.y);
       mPointerSeen = true;
-      if (e.type == kEventLeftDown) mLeftHeld = true;
+      if (e.type == kEventLeftDown) {
+        mLeftHeld = true;
+        // The release of the press that took the pointer never came (it was let go outside the
+        // game's window): this press starts afresh.
+        mCapture = TWindowHandle();
+      }
       if (e.type == kEventLeftUp) mLeftHeld = false;
       if (e.type == kEventLeftDown && IsSecondClickOnNewScreen(e, topHandle)) {
         mSwallowRelease = true;
@@ -448,7 +453,8 @@ void TWindowManager::HandleEvent(const TPlatformEvent& e) {
         DrainMessages();
         break;
       }
-      RouteMouse(e, topHandle);
+      if (!RouteCaptured(e, topHandle)) RouteMouse(e, topHandle);
+      if (e.type == kEventLeftUp) mCapture = TWindowHandle();
       DrainMessages();
       break;
     default:
@@ -471,6 +477,47 @@ bool TWindowManager::IsSecondClickOnNewScreen(const TPlatformEvent& e, const TWi
   mPressSeen = true;
   mSwallowRelease = false;
   return second;
+}
+
+void TWindowManager::ReleaseCapture(const TWindow* w) {
+  if (w && mCapture.Refers(w)) mCapture = TWindowHandle();
+}
+
+bool TWindowManager::RouteCaptured(const TPlatformEvent& e, const TWindowHandle& topHandle) {
+  TWindow* w = mCapture.Get();
+  if (!w) return false;
+  if (e.type != kEventMouseMove && e.type != kEventMouseHover && e.type != kEventLeftUp)
+    return false;
+  // A screen opened over it, or its window hidden: what is on top takes the pointer again.
+  TWindow* top = topHandle.Get();
+  if (!top || !IsAncestorOrSelf(top, w) || !w->IsVisible()) {
+    mCapture = TWindowHandle();
+    return false;
+  }
+  const TPoint at(e.x, e.y);
+  // Hover windows the pointer has left are told so, though they see none of its moves.
+  if (!mHover.empty()) {
+    std::vector<TWindowHandle> hover(mHover.begin(), mHover.end());
+    for (const TWindowHandle& handle : hover) {
+      if (!topHandle.Refers(GetTopModal())) break;
+      TWindow* h = handle.Get();
+      if (!h || h == w || !IsHoverWindow(h)) continue;
+      TRect r;
+      h->GetScreenRect(r);
+      if (!r.Contains(at)) h->OnMouseLeave();
+    }
+    // A leave handler may have closed the screen or the window holding the pointer.
+    if (!topHandle.Refers(GetTopModal()) || !mCapture.Refers(w)) return true;
+  }
+  TPoint p = at;
+  w->ScreenToClient(p);
+  TPlatformEvent c = e;
+  c.x = p.x;
+  c.y = p.y;
+  const bool handled = w->DispatchEvent(c, false);
+  if (!handled && GetConfigFlag(kConfigOverlayMouse) && e.type == kEventLeftUp)
+    PostMessage(new TMessage(kPressAnyKey, "mouse:up"));
+  return true;
 }
 
 void TWindowManager::RouteMouse(const TPlatformEvent& e, const TWindowHandle& topHandle) {

@@ -77,6 +77,12 @@ public:
   // Whether the left button is down, as the last press or release that reached the manager
   // says: a window that took a press may have lost its release to another window.
   bool IsLeftButtonHeld() const { return mLeftHeld; }
+  // A window that took a press may hold the pointer until the release: every move and the
+  // release then go to it wherever the pointer is. The next press, or a screen opened over it,
+  // frees the pointer. ReleaseCapture frees it only when w holds it.
+  void SetCapture(TWindow* w) { mCapture = TWindowHandle(w); }
+  void ReleaseCapture(const TWindow* w);
+  TWindow* GetCapture() const { return mCapture.Get(); }
 
   // The window is deleted at the next flush; until then handlers may still use it.
   void DeleteLater(std::unique_ptr<TWindow> w);
@@ -131,6 +137,8 @@ private:
   };
 
   void RouteMouse(const TPlatformEvent& e, const TWindowHandle& top);
+  // Hands a move or the release to the window holding the pointer; false when none does.
+  bool RouteCaptured(const TPlatformEvent& e, const TWindowHandle& top);
   // Records a press of the left button; true when it is the second click of a double click
   // and the modal on top is not the one the first click went down on.
   bool IsSecondClickOnNewScreen(const TPlatformEvent& e, const TWindowHandle& top);
@@ -149,6 +157,7 @@ private:
   TPoint mLastPointer;
   bool mPointerSeen = false;
   bool mLeftHeld = false;
+  TWindowHandle mCapture;
   // Windows without a parent that the manager owns: the root, and a modal pushed on an empty
   // stack. Every other modal is owned by the modal below it.
   std::list<std::unique_ptr<TWindow>> mOwned;

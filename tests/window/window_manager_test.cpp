@@ -382,3 +382,47 @@ TEST_F(WindowTest, TheSecondClickOfADoubleClickReachesOnlyTheScreenItBeganOn) {
     mManager->HandleEvent(MakeEvent(kEventIdle));
   }
 }
+
+// A window that takes a press and holds the pointer gets every move and the release wherever
+// the pointer is; hover windows are only told that the pointer left them. The release, the
+// next press and a screen opened over it each free the pointer.
+TEST_F(WindowTest, AWindowHoldingThePointerTakesItsMovesAndReleaseUntilFreed) {
+  Probe* held = new Probe("held", &mJournal, 100, 100, 200, 200);
+  Probe* other = new Probe("other", &mJournal, 400, 0, 800, 600);
+  Probe* hover = new Probe("hover", &mJournal, 0, 300, 100, 400);
+  for (Probe* w : {held, other, hover}) {
+    mScreen->AddChild(Own(w));
+    w->mHandles = true;
+  }
+  held->mOnDown = [&] { mManager->SetCapture(held); };
+  hover->mLeaveRemovesHover = true;
+
+  mManager->HandleEvent(MakeEvent(kEventLeftDown, 150, 150));
+  EXPECT_EQ(mManager->GetCapture(), held);
+  mManager->AddHoverWindow(hover);
+  mJournal.clear();
+  mManager->HandleEvent(MakeEvent(kEventMouseMove, 50, 350));
+  mManager->HandleEvent(MakeEvent(kEventMouseMove, 500, 300));
+  mManager->HandleEvent(MakeEvent(kEventLeftUp, 600, 500));
+  mManager->HandleEvent(MakeEvent(kEventMouseMove, 600, 500));
+  EXPECT_EQ(mJournal, (Journal{"held: move -50,250", "hover: leave", "held: move 400,200",
+                               "held: up 500,400", "other: move 200,500"}));
+  EXPECT_EQ(mManager->GetCapture(), nullptr);
+
+  // A press whose release never came: the next press goes where it is, and frees the pointer.
+  mManager->HandleEvent(MakeEvent(kEventLeftDown, 150, 150));
+  mJournal.clear();
+  mManager->HandleEvent(MakeEvent(kEventLeftDown, 600, 500));
+  mManager->HandleEvent(MakeEvent(kEventMouseMove, 610, 500));
+  EXPECT_EQ(mJournal, (Journal{"other: down 200,500", "other: move 210,500"}));
+  EXPECT_EQ(mManager->GetCapture(), nullptr);
+
+  // A screen opened over the holder takes the pointer.
+  mManager->HandleEvent(MakeEvent(kEventLeftDown, 150, 150));
+  mManager->PushModal(Own(new TModalWindow()));
+  mJournal.clear();
+  mManager->HandleEvent(MakeEvent(kEventMouseMove, 150, 150));
+  mManager->HandleEvent(MakeEvent(kEventLeftUp, 150, 150));
+  EXPECT_EQ(mJournal, Journal{});
+  EXPECT_EQ(mManager->GetCapture(), nullptr);
+}

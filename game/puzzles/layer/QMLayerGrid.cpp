@@ -90,6 +90,23 @@ bool QMLayerGrid::OnMouseDown(const TPoint&) {
 }
 
 bool QMLayerGrid::OnMouseMove(const TPoint& point) {
+  SnapAt(point);
+  // Listed as a hover window, the grid is told when the pointer leaves it.
+  if (TWindowManager* wm = TWindowManager::Instance()) wm->AddHoverWindow(this);
+  return false;
+}
+
+void QMLayerGrid::TrackDrag(const TPoint& point) {
+  TRect area;
+  GetClientRect(area);
+  if (IsVisible() && area.Contains(point)) {
+    SnapAt(point);
+  } else {
+    LayerSnapPoint = TPoint(0, 0);
+  }
+}
+
+void QMLayerGrid::SnapAt(const TPoint& point) {
   const int64_t ax = int64_t{point.x} + mDragOffset.x + mCellWidth / 2;
   const int64_t ay = int64_t{point.y} + mDragOffset.y + mCellHeight / 2;
   TPoint snap(Saturate((ax / mCellWidth) * mCellWidth), Saturate((ay / mCellHeight) * mCellHeight));
@@ -103,9 +120,6 @@ bool QMLayerGrid::OnMouseMove(const TPoint& point) {
                                 worldSnap.y, mDragOffset.x, mDragOffset.y));
   }
   LayerSnapPoint = worldSnap;
-  // Listed as a hover window, the grid is told when the pointer leaves it.
-  if (TWindowManager* wm = TWindowManager::Instance()) wm->AddHoverWindow(this);
-  return false;
 }
 
 bool QMLayerGrid::OnMouseLeave() {

@@ -33,6 +33,10 @@ public:
   bool OnMouseDown(const TPoint& point) override;
   bool OnMouseMove(const TPoint& point) override;
   bool OnMouseLeave() override;
+  // A held piece's pointer, in the grid's coordinates: the piece holds the pointer, so the grid
+  // sees none of its moves and is asked here. Over the grid it gives the snap point; elsewhere
+  // there is none.
+  void TrackDrag(const TPoint& point);
 
   // Cell numbers and points are in the coordinates of the grid's parent (the puzzle window),
   // where the pieces' pictures live. A point maps to the cell of its nearest grid point; there
@@ -48,6 +52,8 @@ public:
 
 private:
   void BuildDebugOutline();
+  // The snap point of the pointer at point (grid coordinates).
+  void SnapAt(const TPoint& point);
 
   boost::shared_ptr<TSprite> mDebugSprite;
   bool mDebugGridOutline = false;

@@ -62,7 +62,11 @@ void QMLayerPuzzlePiece::Init(TWindowStyle& style) {
   state.flags |= TDrawParams::kUseOrigin;
   SetPicturePosition(mOffsetX, mOffsetY);
   mPuzzleWindow = WindowCast<QMLayerPuzzleWindow>(GetParent());
-  if (mPuzzleWindow) mPuzzleWindow->AddPieceSprite(mSprite);
+  if (mPuzzleWindow) {
+    mPuzzleWindow->AddPieceSprite(mSprite);
+    // A picture dragged to the table's lowest strip is still pressed there.
+    SetSize(mPuzzleWindow->GetWidth(), mPuzzleWindow->GetHeight());
+  }
   mPiecesCovered.reset(style.GetTable("piecesCovered"));
   mGridPosition = NumberToInt(style.GetNumber("gridPosition", 0));
   mRound = style.GetString("round", "");
@@ -122,7 +126,13 @@ bool QMLayerPuzzlePiece::OnMouseDown(const TPoint& point) {
     mMoved = true;
   }
   mDragging = true;
-  if (mPuzzleWindow) mPuzzleWindow->PlayPickupSound();
+  // Every move and the release are this piece's until the release, wherever the pointer goes:
+  // over another photo, a button or past the table's edge.
+  if (TWindowManager* wm = TWindowManager::Instance()) wm->SetCapture(this);
+  if (mPuzzleWindow) {
+    mPuzzleWindow->HoldPiece(this);
+    mPuzzleWindow->PlayPickupSound();
+  }
   const TPoint at = GetPicturePosition();
   mDragOffset = TPoint(at.x - point.x, at.y - point.y);
   if (QMLayerGrid* grid = FindGrid()) grid->SetDragOffset(mDragOffset);
@@ -141,6 +151,13 @@ bool QMLayerPuzzlePiece::OnMouseMove(const TPoint& point) {
   if (DropIfReleased()) return false;
   // A drag under way when its round was won holds the photo where it won.
   if (RoundOver()) return true;
+  // The grid sees none of the moves this piece holds: it is asked for the snap point here.
+  if (QMLayerGrid* grid = FindGrid()) {
+    TPoint at = point;
+    ClientToScreen(at);
+    grid->ScreenToClient(at);
+    grid->TrackDrag(at);
+  }
   if (LayerSnapPoint == TPoint(0, 0)) {
     int32_t x = point.x + mDragOffset.x, y = point.y + mDragOffset.y;
     SetPicturePosition(x, y);
@@ -173,7 +190,7 @@ bool QMLayerPuzzlePiece::OnMouseUp(const TPoint&) {
   bool answer = false;
   if (!mMoved) {
     if (mPuzzleWindow) mPuzzleWindow->SelectPiece(nullptr);
-    mDragging = false;
+    StopDragging();
     answer = true;
   }
   if (!mDragging) return answer;
@@ -188,8 +205,14 @@ bool QMLayerPuzzlePiece::DropIfReleased() {
   return true;
 }
 
-void QMLayerPuzzlePiece::Drop() {
+void QMLayerPuzzlePiece::StopDragging() {
+  if (mPuzzleWindow && mPuzzleWindow->HeldPiece() == this) mPuzzleWindow->HoldPiece(nullptr);
   mDragging = false;
+  if (TWindowManager* wm = TWindowManager::Instance()) wm->ReleaseCapture(this);
+}
+
+void QMLayerPuzzlePiece::Drop() {
+  StopDragging();
   if (!mPuzzleWindow || RoundOver()) return;
   if (!mInStack) {
     mInStack = FindFreeLayer(mLayer);

@@ -23,7 +23,8 @@ class QMLayerPuzzlePiece : public TWindow {
   T_WINDOW_CLASS(QMLayerPuzzlePiece, TWindow)
 
 public:
-  // Every piece window keeps this rectangle: the pictures live in the puzzle window's area.
+  // A piece window's rectangle until it knows its puzzle window, whose whole area it then
+  // takes: a picture may lie anywhere in it.
   static constexpr int kWidth = 800;
   static constexpr int kHeight = 513;
 
@@ -94,6 +95,8 @@ private:
   // Ends the drag where the picture lies: its layer when first on the grid, the placement
   // counted, the round tested.
   void Drop();
+  // The drag ends: the pointer is free again.
+  void StopDragging();
 
   boost::shared_ptr<TSprite> mSprite;
   bool mDragging = false;

@@ -76,6 +76,15 @@ QMLayerPuzzleWindow::~QMLayerPuzzleWindow() {
 
 TSprite* QMLayerPuzzleWindow::GetRootSprite() const { return mSceneSprite.get(); }
 
+QMLayerPuzzlePiece* QMLayerPuzzleWindow::HeldPiece() const {
+  auto* piece = static_cast<QMLayerPuzzlePiece*>(mHeldPiece.Get());
+  return piece && piece->IsDragging() && piece->IsVisible() ? piece : nullptr;
+}
+
+void QMLayerPuzzleWindow::HoldPiece(QMLayerPuzzlePiece* piece) {
+  mHeldPiece = TWindowHandle(piece);
+}
+
 QMLayerGrid* QMLayerPuzzleWindow::GetGrid() const { return static_cast<QMLayerGrid*>(mGrid.Get()); }
 
 QMLayerPuzzleRounds* QMLayerPuzzleWindow::GetRounds() const {
@@ -361,7 +370,18 @@ void QMLayerPuzzleWindow::Draw() {
   TRenderer* renderer = TRenderer::Instance();
   if (!renderer) return;
   const bool began = renderer->Begin2d();
-  mSceneSprite->Draw(TDrawParams(TVec2(0, 0), 1, 1, 0), -1);
+  const TDrawParams base(TVec2(0, 0), 1, 1, 0);
+  // The photo in the player's hand lies above every other while held, though its layer in the
+  // stack stays what it is: the tree draws without it, then it alone on top.
+  boost::shared_ptr<TSprite> held;
+  if (QMLayerPuzzlePiece* piece = HeldPiece()) held = piece->GetSprite();
+  if (held && (held->GetParent() != mSceneSprite.get() || !held->IsVisible())) held.reset();
+  if (held) held->SetVisible(false);
+  mSceneSprite->Draw(base, -1);
+  if (held) {
+    held->SetVisible(true);
+    held->Draw(TSprite::CombineState(mSceneSprite->GetDrawState(), base), -1);
+  }
   if (began) renderer->End2d();
 }
 

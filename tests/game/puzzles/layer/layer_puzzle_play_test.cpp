@@ -451,8 +451,7 @@ TEST_F(LayerPuzzlePlayTest, TheButtonsOfAPhotoUnderAnotherTakeTheClicksBeforeThe
   });
 }
 
-// A photo dragged onto the Hint button and let go there: the button took the pointer and the
-// release, which never reached the photo. The photo lies where it was let go, follows the
+// A photo dragged onto the Hint button and let go there lies where it was let go, follows the
 // pointer no further, and its drop is counted; the button, not pressed, gives no hint.
 TEST_F(LayerPuzzlePlayTest, APhotoLetGoOverAButtonLiesThereAndFollowsThePointerNoFurther) {
   Play([&](TPlatform* p, QMGameManager&) {
@@ -475,8 +474,8 @@ TEST_F(LayerPuzzlePlayTest, APhotoLetGoOverAButtonLiesThereAndFollowsThePointerN
     EXPECT_EQ(CountKey("IncorrectPhotoPlacements"), 1u) << "the drop is counted";
     EXPECT_FALSE(w->IsHintActive());
 
-    // The next drag takes it as usual.
-    Drag(p, {left.x + 40, left.y + 40}, {560, 100});
+    // The next drag takes it as usual, grabbed by its edge above the button.
+    Drag(p, {left.x + 40, left.y + 8}, {560, 100});
     EXPECT_EQ(sun->GetPicturePosition(), TPoint(520, 60));
     EXPECT_FALSE(sun->IsDragging());
   });
@@ -582,6 +581,111 @@ TEST_F(LayerPuzzlePlayTest, APhotoLetGoOverAButtonIsSettledBeforeThatButtonIsPre
     Send(p, kEventLeftUp, 200, 200);
     EXPECT_EQ(sun->GetPicturePosition(), there) << "the sun follows a press on Hint";
     EXPECT_FALSE(w->IsHintActive());
+  });
+}
+
+}  // namespace
+
+namespace {
+
+// The table's lowest strip, below game y 513 down to the buttons, takes presses like the rest:
+// the sun let go there with its top under the meadow is picked by the part that shows, and the
+// meadow by its lower edge.
+TEST_F(LayerPuzzlePlayTest, APhotoOnTheTablesLowestStripIsPickedThere) {
+  Play([&](TPlatform* p, QMGameManager&) {
+    Open(p);
+    QMLayerPuzzleWindow* w = Puzzle();
+    ASSERT_NE(w, nullptr);
+    QMLayerPuzzlePiece* sun = PieceOf(w, "sun_meadow");
+    QMLayerPuzzlePiece* back = PieceOf(w, "back_meadow");
+    // Grabbed by their top edges, so that the pointer stays above the strip while placing them.
+    Drag(p, {100, 62}, {140, 512});
+    Drag(p, {200, 252}, {200, 302});
+    ASSERT_EQ(sun->GetPicturePosition(), TPoint(100, 510));
+    ASSERT_EQ(back->GetPicturePosition(), TPoint(40, 300));
+    ASSERT_GT(back->GetLayer(), sun->GetLayer()) << "the meadow hides the sun's top";
+
+    Drag(p, {140, 570}, {140, 420});
+    EXPECT_EQ(w->GetSelectedPiece(), sun);
+    EXPECT_EQ(sun->GetPicturePosition(), TPoint(100, 360)) << "the sun went with the pointer";
+    EXPECT_EQ(back->GetPicturePosition(), TPoint(40, 300));
+
+    Drag(p, {300, 532}, {300, 482});
+    EXPECT_EQ(w->GetSelectedPiece(), back);
+    EXPECT_EQ(back->GetPicturePosition(), TPoint(40, 250)) << "the meadow went with the pointer";
+    EXPECT_EQ(CountKey("IncorrectPhotoPlacements"), 4u) << "every drop is counted";
+  });
+}
+
+}  // namespace
+
+namespace {
+
+// A quick drag across the table: its moves land on the tree, the meadow, the table's lowest
+// strip and both buttons below it, and its release on Leave. The picked photo follows every move
+// and lies where it was let go; the buttons under the pointer take nothing, until the release
+// frees the pointer.
+TEST_F(LayerPuzzlePlayTest, APickedPhotoTakesEveryMoveAndTheReleaseWhereverThePointerGoes) {
+  Play([&](TPlatform* p, QMGameManager&) {
+    Open(p);
+    QMLayerPuzzleWindow* w = Puzzle();
+    ASSERT_NE(w, nullptr);
+    QMLayerPuzzlePiece* sun = PieceOf(w, "sun_meadow");
+    auto* hint = WindowCast<TButton>(w->GetParent()->FindChild("layerhint", -1));
+    ASSERT_NE(hint, nullptr);
+    Send(p, kEventMouseMove, 100, 100);
+    Send(p, kEventLeftDown, 100, 100);  // the sun's middle: it lies 40 up and left
+    const TPoint path[] = {{260, 120}, {200, 370}, {200, 560}, {440, 556}, {660, 556}, kLeave};
+    for (const TPoint at : path) {
+      Send(p, kEventMouseMove, at.x, at.y);
+      EXPECT_EQ(sun->GetPicturePosition(), TPoint(at.x - 40, at.y - 40))
+          << "the sun follows to " << at.x << "," << at.y;
+    }
+    EXPECT_EQ(hint->GetState(), kButtonNormal) << "Hint did not light under the held sun";
+    Send(p, kEventLeftUp, kLeave.x, kLeave.y);
+    Tick(p, 300);
+    ASSERT_EQ(Puzzle(), w) << "Leave was not pressed";
+    EXPECT_FALSE(sun->IsDragging());
+    EXPECT_EQ(sun->GetPicturePosition(), TPoint(kLeave.x - 40, kLeave.y - 40));
+    EXPECT_EQ(CountKey("IncorrectPhotoPlacements"), 1u);
+    EXPECT_EQ(p->GetWindowManager()->GetCapture(), nullptr);
+
+    // The pointer is free again: the sun stays, Hint lights under it.
+    Send(p, kEventMouseMove, 440, 556);
+    EXPECT_EQ(sun->GetPicturePosition(), TPoint(kLeave.x - 40, kLeave.y - 40));
+    EXPECT_EQ(hint->GetState(), kButtonRollover);
+  });
+}
+
+}  // namespace
+
+namespace {
+
+// The sun held over the meadow, a higher layer, shows above it: the frame has the sun's picked
+// colour there, not the meadow's. Let go, it lies under the meadow again.
+TEST_F(LayerPuzzlePlayTest, AHeldPhotoShowsAboveEveryOtherAndTakesItsLayerAgainWhenLetGo) {
+  Play([&](TPlatform* p, QMGameManager&) {
+    Open(p);
+    QMLayerPuzzleWindow* w = Puzzle();
+    ASSERT_NE(w, nullptr);
+    QMLayerPuzzlePiece* sun = PieceOf(w, "sun_meadow");
+    QMLayerPuzzlePiece* back = PieceOf(w, "back_meadow");
+    const TPoint onMeadow(200, 370);
+    const uint32_t meadow = DrawNow().At(onMeadow.x, onMeadow.y);
+
+    Send(p, kEventMouseMove, 100, 100);
+    Send(p, kEventLeftDown, 100, 100);
+    const uint32_t held = DrawNow().At(100, 100);  // the picked sun's middle, nothing over it
+    ASSERT_NE(held, meadow);
+    Send(p, kEventMouseMove, onMeadow.x, onMeadow.y);
+    ASSERT_TRUE(sun->IsDragging());
+    ASSERT_LT(sun->GetLayer(), back->GetLayer());
+    const platform::display::Image dragged = DrawNow();
+    EXPECT_EQ(dragged.At(onMeadow.x, onMeadow.y), held) << "the sun shows over the meadow";
+
+    Send(p, kEventLeftUp, onMeadow.x, onMeadow.y);
+    EXPECT_LT(sun->GetLayer(), back->GetLayer());
+    EXPECT_EQ(DrawNow().At(onMeadow.x, onMeadow.y), meadow) << "let go, it lies under the meadow";
   });
 }
 
