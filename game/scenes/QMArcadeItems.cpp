@@ -71,6 +71,16 @@ std::string GroupOf(const str& label) {
   return at == std::string::npos ? text : text.substr(0, at);
 }
 
+// Whether a list entry (found or not) is a group's rather than one item's name.
+bool IsGroupEntry(const QMArcadeGame::ItemList& items, const str& label) {
+  std::string name = label.CStr();
+  name.erase(std::remove(name.begin(), name.end(), '~'), name.end());
+  if (name.find("_m") == std::string::npos) return false;
+  return std::none_of(items.begin(), items.end(), [&](const QMArcadeGame::ItemPtr& item) {
+    return item->name == name.c_str();
+  });
+}
+
 void AddStrikeOut(TText* text) {
   auto line = std::make_unique<TImage>();
   line->SetTexture(TTexture::Get("gameobjects/strikeout"), 1.0f);
@@ -617,6 +627,19 @@ void QMArcadeGame::RestoreSavedGame() {
       }
       item->state = kArcadeCopyInList;
       ++mItemsLeft;
+    }
+    // The stored run names only the copies still open: the others of an entry's group were
+    // found before it was saved, and stay off the scene rather than come back as wrong clicks.
+    for (const ItemPtr& item : *items) {
+      if (item->groupText.IsEmpty() || item->state != kArcadeItemIdle) continue;
+      for (int j = 0; j < kSlots; ++j) {
+        if (!IsGroupEntry(*items, mEntryLabels[j]) ||
+            GroupOf(mEntryLabels[j]) != item->groupText.CStr())
+          continue;
+        item->listSlot = j + 1;
+        item->state = kArcadeCopyFound;
+        break;
+      }
     }
   }
   UpdateItems();

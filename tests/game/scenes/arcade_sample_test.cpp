@@ -562,4 +562,75 @@ TEST_F(ArcadeSampleTest, TheWoodenRoomsShellsAreAskedForTogetherAndEveryCopyCoun
   });
 }
 
+// A run saved with one of the shells found goes on after the resume with the entry's count and
+// the two copies left; the found shell stays off the shelf rather than coming back as a wrong
+// click, and with every copy found the entry is done and the level ends.
+TEST_F(ArcadeSampleTest, AResumedRunKeepsTheShellsFoundBeforeItWasSaved) {
+  RunGame([&](TPlatform* p, QMGameManager& game) {
+    ASSERT_TRUE(Wm()->RunScriptFile(Wm()->GetRoot(), "scripts/menu.lua"));
+    Frames(48);
+    ASSERT_TRUE(Press("arcade"));
+    QMArcadeGame* g = Game();
+    ASSERT_NE(g, nullptr);
+    int shellSlot = 0;
+    for (uint32_t seed = 1; seed <= 20 && !shellSlot; ++seed) {
+      CrtSrand(seed);
+      p->GetData()->mRandom.init_genrand(seed);
+      game.SetArcadeLevel(1);
+      g->StartLevel();
+      Frames(2000);
+      for (int slot = 1; slot <= 12; ++slot)
+        if (std::string(g->GetEntryLabel(slot - 1).CStr()).rfind("shells_m", 0) == 0)
+          shellSlot = slot;
+    }
+    ASSERT_NE(shellSlot, 0) << "some seed asks for the shells";
+    const std::string entry = "SearchItem" + std::to_string(shellSlot);
+    auto shell = [&](const char* name) -> ArcadeSearchItem* {
+      for (const QMArcadeGame::ItemPtr& item : *g->GetCurrentItems())
+        if (item->name == name) return item.get();
+      return nullptr;
+    };
+    auto click = [&](const char* name) {
+      const TPoint at = MiddleOf(g, *shell(name));
+      Wm()->HandleEvent(MakeEvent(kEventLeftDown, at.x, at.y));
+      Wm()->HandleEvent(MakeEvent(kEventLeftUp, at.x, at.y));
+      Frames(100);
+    };
+    click("shell_c");
+    Frames(5000);
+    ASSERT_EQ(TextOf(entry.c_str()), "2 shells");
+    const int left = g->GetItemsLeft();
+
+    Wm()->HandleEvent(MakeEvent(kEventKeyDown, 0, 0, 27));
+    Wm()->HandleEvent(MakeEvent(kEventChar, 0, 0, 27));
+    Frames(32);
+    ASSERT_TRUE(Press("savequit"));
+    ASSERT_TRUE(Press("arcade"));
+    g = Game();
+    ASSERT_NE(g, nullptr);
+    Frames(2000);
+    EXPECT_EQ(TextOf(entry.c_str()), "2 shells");
+    EXPECT_EQ(g->GetItemsLeft(), left);
+    EXPECT_EQ(shell("shell_c")->state, kArcadeCopyFound) << "found before the save";
+    // Not drawn: the scene's sprites hold the two copies left and not the found one.
+    int drawn = 0;
+    for (const QMArcadeGame::ItemPtr& item : *g->GetCurrentItems())
+      if (item->groupText == "shells")
+        drawn += item->state == kArcadeCopyInList || item->state == kArcadeItemIdle ? 1 : 0;
+    EXPECT_EQ(drawn, 2);
+    const float debt = g->GetTimeDebt();
+    click("shell_c");
+    EXPECT_FLOAT_EQ(g->GetTimeDebt(), debt + 30.0f) << "bare scene where the found shell lay";
+    Frames(1000);
+
+    // A hint between two finds leaves the count to the finds.
+    g->ShowArcadeHint();
+    click("shell_a");
+    EXPECT_EQ(TextOf(entry.c_str()), "1 shell");
+    click("shell_b");
+    EXPECT_STREQ(g->GetEntryLabel(shellSlot - 1).CStr(), "shells_m1~");
+    EXPECT_EQ(g->GetItemsLeft(), left - 2);
+  });
+}
+
 }  // namespace
