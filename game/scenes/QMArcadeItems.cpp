@@ -290,6 +290,21 @@ bool QMArcadeGame::OnMouseDown(const TPoint& p) {
       } else if (item->state == kArcadeCopyInList) {
         item->state = kArcadeCopyClicked;
         hit = true;
+      } else if (item->state == kArcadeItemIdle && !item->groupText.IsEmpty()) {
+        // A run saved before copies were asked for together may list one copy alone: any of
+        // its look-alikes answers that entry, and the listed one steps back into the scene.
+        for (const ItemPtr& listed : *items) {
+          if (listed->state != kArcadeItemInList || listed->groupText != item->groupText) continue;
+          item->listSlot = listed->listSlot;
+          item->state = kArcadeItemClicked;
+          // The entry now names the copy found, so that a later save stores that one as found.
+          if (item->listSlot >= 1 && item->listSlot <= kSlots)
+            mEntryLabels[item->listSlot - 1] = item->name;
+          listed->listSlot = 0;
+          listed->state = kArcadeItemIdle;
+          hit = true;
+          break;
+        }
       }
     }
   }

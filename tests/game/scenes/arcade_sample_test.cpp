@@ -633,4 +633,52 @@ TEST_F(ArcadeSampleTest, AResumedRunKeepsTheShellsFoundBeforeItWasSaved) {
   });
 }
 
+// A run saved before look-alike copies were asked for together may list single shells as
+// "Shell". Resumed, each such entry is answered by any of the shells: none of them costs time,
+// and a save after a find names the shell found.
+TEST_F(ArcadeSampleTest, ARunSavedWithSingleShellEntriesTakesAnyShellForThem) {
+  RunGame([&](TPlatform*, QMGameManager& game) {
+    ASSERT_TRUE(Wm()->RunScriptFile(Wm()->GetRoot(), "scripts/menu.lua"));
+    Frames(48);
+    const char* stored[] = {"apple", "ball",    "bell", "book", "cup",     "key",
+                            "lamp",  "shell_a", "moon", "ring", "shell_c", "star"};
+    for (int i = 0; i < 12; ++i) game.SetSearchItem(i, stored[i]);
+    game.SetSearchItem(13, "");
+    game.SetSearchItem(14, "Saved Game");
+    game.SetArcadeLevel(1);
+    game.SetArcadeTime(20.0f);
+    ASSERT_TRUE(Press("arcade"));
+    QMArcadeGame* g = Game();
+    ASSERT_NE(g, nullptr);
+    Frames(2000);
+    ASSERT_EQ(g->GetItemsLeft(), 12);
+    EXPECT_EQ(TextOf("SearchItem8"), "Shell");
+    EXPECT_EQ(TextOf("SearchItem11"), "Shell");
+    // The middle shelf's shell (shell_a) last, after both entries have taken a shell.
+    for (const char* name : {"shell_b", "shell_c", "shell_a"}) {
+      ArcadeSearchItem* shell = nullptr;
+      for (const QMArcadeGame::ItemPtr& item : *g->GetCurrentItems())
+        if (item->name == name) shell = item.get();
+      ASSERT_NE(shell, nullptr);
+      const int left = g->GetItemsLeft();
+      const float debt = g->GetTimeDebt();
+      const TPoint at = MiddleOf(g, *shell);
+      Wm()->HandleEvent(MakeEvent(kEventLeftDown, at.x, at.y));
+      Wm()->HandleEvent(MakeEvent(kEventLeftUp, at.x, at.y));
+      if (std::string(name) == "shell_a") {
+        // Both entries are done: the third shell is asked for by none.
+        EXPECT_FLOAT_EQ(g->GetTimeDebt(), debt + 30.0f);
+        EXPECT_EQ(g->GetItemsLeft(), left);
+      } else {
+        EXPECT_FLOAT_EQ(g->GetTimeDebt(), debt) << name << " is no wrong click";
+        EXPECT_EQ(shell->state, kArcadeItemFound) << name;
+        EXPECT_EQ(g->GetItemsLeft(), left - 1) << name;
+        EXPECT_EQ(std::string(g->GetEntryLabel(shell->listSlot - 1).CStr()),
+                  std::string(name) + "~");
+      }
+      Frames(1000);
+    }
+  });
+}
+
 }  // namespace
