@@ -379,7 +379,9 @@ void QMArcadeGame::UpdateItems() {
           mEntryLabels[slot - 1] = mGroupLabels[slot - 1];
           if (text) {
             text->SetText(LabelText(mGroupLabels[slot - 1]));
-            FlashLabel(text, kFlashRed, nullptr, str());
+            // Back to the list's colour, not to the colour of the moment: a flash still under
+            // way (an earlier copy, a hint) would otherwise leave its tint for good.
+            FlashLabel(text, kFlashRed, &kLabelColour, str());
           }
         } else {
           mEntryLabels[slot - 1] += "~";
@@ -513,7 +515,8 @@ void QMArcadeGame::ShowArcadeHint() {
   mRunner.Run(queue);
   KReleaseRef(queue);
 
-  FlashLabel(FindText(str::Format("SearchItem%d", item.listSlot)), kFlashYellow, nullptr, str());
+  FlashLabel(FindText(str::Format("SearchItem%d", item.listSlot)), kFlashYellow, &kLabelColour,
+             str());
 }
 
 void QMArcadeGame::OnAnimMessage(KAnimMessageId<kArcadeRemoveFoundItem>, const str& imageName) {

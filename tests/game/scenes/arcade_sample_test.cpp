@@ -681,4 +681,63 @@ TEST_F(ArcadeSampleTest, ARunSavedWithSingleShellEntriesTakesAnyShellForThem) {
   });
 }
 
+// The shells' entry flashes red as each copy is found and yellow when a hint points at it. A flash
+// that starts while another is under way still ends in the list's colour: two shells found in
+// quick succession, or a hint just after a find, leave the entry green rather than tinted.
+TEST_F(ArcadeSampleTest, TheShellsEntryEndsInTheListsColourAfterFlashesThatMeet) {
+  RunGame([&](TPlatform*, QMGameManager& game) {
+    ASSERT_TRUE(Wm()->RunScriptFile(Wm()->GetRoot(), "scripts/menu.lua"));
+    Frames(48);
+    ASSERT_TRUE(Press("arcade"));
+    QMArcadeGame* g = Game();
+    ASSERT_NE(g, nullptr);
+    double next = 0.0;
+    g->SetRealSource([&next] { return next; });
+    const TColor listColour(0.43f, 1.0f, 0.67f, 1.0f);
+    for (const bool withHint : {false, true}) {
+      SCOPED_TRACE(withHint ? "a hint after a find" : "two finds");
+      next = 0.0;  // every group is asked for
+      game.SetArcadeLevel(1);
+      g->StartLevel();
+      Frames(2000);
+      ASSERT_EQ(g->GetEntryLabel(0), str("shells_m3"));
+      TText* entry = TText::Cast(Find("SearchItem1"));
+      ASSERT_NE(entry, nullptr);
+      auto click = [&](const char* name) {
+        for (const QMArcadeGame::ItemPtr& item : *g->GetCurrentItems())
+          if (item->name == name) {
+            const TPoint at = MiddleOf(g, *item);
+            Wm()->HandleEvent(MakeEvent(kEventLeftDown, at.x, at.y));
+            Wm()->HandleEvent(MakeEvent(kEventLeftUp, at.x, at.y));
+          }
+      };
+      click("shell_a");
+      Frames(600);
+      if (withHint) {
+        // The hint's pick: the first copy still open among the entries to find.
+        int position = 0;
+        for (const QMArcadeGame::ItemPtr& item : *g->GetCurrentItems()) {
+          if (!item->InList()) continue;
+          ++position;
+          if (item->groupText == "shells") break;
+        }
+        next = (position + 0.5) / (g->GetItemsLeft() + 1);
+        g->SetHintsLeft(1);
+        g->ShowArcadeHint();
+        ASSERT_TRUE(g->HasHintSprite());
+        ASSERT_EQ((*g->GetCurrentItems())[g->GetItemCursor()]->groupText, str("shells"));
+      } else {
+        click("shell_b");
+      }
+      Frames(7000);
+      EXPECT_EQ(std::string(entry->GetText().CStr()), withHint ? "2 shells" : "1 shell");
+      const TColor c = entry->GetColor();
+      EXPECT_NEAR(c.r, listColour.r, 0.01f);
+      EXPECT_NEAR(c.g, listColour.g, 0.01f);
+      EXPECT_NEAR(c.b, listColour.b, 0.01f);
+      EXPECT_NEAR(c.a, listColour.a, 0.01f);
+    }
+  });
+}
+
 }  // namespace
