@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/os/Guid.h"
@@ -92,6 +93,23 @@ void EngineLog(const char* format, ...) {
   unsigned length = text.Length();
   while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r')) --length;
   if (length < text.Length()) text = text.Substr(0, length);
+  // A line end inside the text (a script's own text, a "\r\n" from a file) continues the entry
+  // on an indented line, so that it never reads as an entry of its own.
+  if (text.Find(str("\n")) >= 0 || text.Find(str("\r")) >= 0) {
+    std::string block;
+    for (unsigned i = 0; i < text.Length(); ++i) {
+      const char c = text[i];
+      if (c != '\n' && c != '\r') {
+        block += c;
+        continue;
+      }
+      if (c == '\r' && i + 1 < text.Length() && text[i + 1] == '\n') ++i;
+      block += '\n';
+      const char next = i + 1 < text.Length() ? text[i + 1] : '\0';
+      if (next != ' ' && next != '\t') block += '\t';
+    }
+    text = str(block.c_str());
+  }
 
   const std::time_t now = std::time(nullptr);
   std::tm local{};

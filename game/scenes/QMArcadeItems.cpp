@@ -71,6 +71,16 @@ std::string GroupOf(const str& label) {
   return at == std::string::npos ? text : text.substr(0, at);
 }
 
+// Whether a list entry (found or not) is a group's rather than one item's name.
+bool IsGroupEntry(const QMArcadeGame::ItemList& items, const str& label) {
+  std::string name = label.CStr();
+  name.erase(std::remove(name.begin(), name.end(), '~'), name.end());
+  if (name.find("_m") == std::string::npos) return false;
+  return std::none_of(items.begin(), items.end(), [&](const QMArcadeGame::ItemPtr& item) {
+    return item->name == name.c_str();
+  });
+}
+
 void AddStrikeOut(TText* text) {
   auto line = std::make_unique<TImage>();
   line->SetTexture(TTexture::Get("gameobjects/strikeout"), 1.0f);
@@ -280,6 +290,21 @@ bool QMArcadeGame::OnMouseDown(const TPoint& p) {
       } else if (item->state == kArcadeCopyInList) {
         item->state = kArcadeCopyClicked;
         hit = true;
+      } else if (item->state == kArcadeItemIdle && !item->groupText.IsEmpty()) {
+        // A run saved before copies were asked for together may list one copy alone: any of
+        // its look-alikes answers that entry, and the listed one steps back into the scene.
+        for (const ItemPtr& listed : *items) {
+          if (listed->state != kArcadeItemInList || listed->groupText != item->groupText) continue;
+          item->listSlot = listed->listSlot;
+          item->state = kArcadeItemClicked;
+          // The entry now names the copy found, so that a later save stores that one as found.
+          if (item->listSlot >= 1 && item->listSlot <= kSlots)
+            mEntryLabels[item->listSlot - 1] = item->name;
+          listed->listSlot = 0;
+          listed->state = kArcadeItemIdle;
+          hit = true;
+          break;
+        }
       }
     }
   }
@@ -354,7 +379,9 @@ void QMArcadeGame::UpdateItems() {
           mEntryLabels[slot - 1] = mGroupLabels[slot - 1];
           if (text) {
             text->SetText(LabelText(mGroupLabels[slot - 1]));
-            FlashLabel(text, kFlashRed, nullptr, str());
+            // Back to the list's colour, not to the colour of the moment: a flash still under
+            // way (an earlier copy, a hint) would otherwise leave its tint for good.
+            FlashLabel(text, kFlashRed, &kLabelColour, str());
           }
         } else {
           mEntryLabels[slot - 1] += "~";
@@ -488,7 +515,8 @@ void QMArcadeGame::ShowArcadeHint() {
   mRunner.Run(queue);
   KReleaseRef(queue);
 
-  FlashLabel(FindText(str::Format("SearchItem%d", item.listSlot)), kFlashYellow, nullptr, str());
+  FlashLabel(FindText(str::Format("SearchItem%d", item.listSlot)), kFlashYellow, &kLabelColour,
+             str());
 }
 
 void QMArcadeGame::OnAnimMessage(KAnimMessageId<kArcadeRemoveFoundItem>, const str& imageName) {
@@ -617,6 +645,19 @@ void QMArcadeGame::RestoreSavedGame() {
       }
       item->state = kArcadeCopyInList;
       ++mItemsLeft;
+    }
+    // The stored run names only the copies still open: the others of an entry's group were
+    // found before it was saved, and stay off the scene rather than come back as wrong clicks.
+    for (const ItemPtr& item : *items) {
+      if (item->groupText.IsEmpty() || item->state != kArcadeItemIdle) continue;
+      for (int j = 0; j < kSlots; ++j) {
+        if (!IsGroupEntry(*items, mEntryLabels[j]) ||
+            GroupOf(mEntryLabels[j]) != item->groupText.CStr())
+          continue;
+        item->listSlot = j + 1;
+        item->state = kArcadeCopyFound;
+        break;
+      }
     }
   }
   UpdateItems();

@@ -111,6 +111,35 @@ TEST_F(EngineLogTest, ATextsOwnLineEndLeavesNoEmptyLine) {
   EXPECT_EQ(text.substr(text.size() - 7), ": last\n");
 }
 
+// A text with line ends of its own inside (a failing script chunk logged with its source, a
+// "\r\n" from a file) stays one entry: its further lines are indented, none starts flush left
+// where a new entry would, and no carriage return is left in the file.
+TEST_F(EngineLogTest, LineEndsInsideATextContinueTheEntryIndented) {
+  const std::string folder = (mDir / "sub").string();
+  OpenEngineLog(folder.c_str());
+  EngineLog("DoLuaString %s %s", "Lua Error: boom\n\twhen running a chunk",
+            "local a = 1\r\nerror('boom')\rreturn a\n\nend");
+  EngineLog("next");
+  const std::string text = ReadLog();
+  EXPECT_EQ(text.find('\r'), std::string::npos) << text;
+  const size_t at = text.find(": DoLuaString Lua Error: boom\n");
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_NE(
+      text.find("\n\twhen running a chunk local a = 1\n\terror('boom')\n\treturn a\n\t\n\tend\n",
+                at),
+      std::string::npos)
+      << text;
+  // Every line that is not indented is an entry of its own, with its time stamp.
+  std::istringstream lines(text);
+  int entries = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == ' ' || line[0] == '\t') continue;
+    EXPECT_NE(line.find(": "), std::string::npos) << line;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 2) << text;
+}
+
 TEST_F(EngineLogTest, LogWrapsAroundPastItsLimit) {
   const std::string folder = (mDir / "sub").string();
   OpenEngineLog(folder.c_str());

@@ -562,4 +562,182 @@ TEST_F(ArcadeSampleTest, TheWoodenRoomsShellsAreAskedForTogetherAndEveryCopyCoun
   });
 }
 
+// A run saved with one of the shells found goes on after the resume with the entry's count and
+// the two copies left; the found shell stays off the shelf rather than coming back as a wrong
+// click, and with every copy found the entry is done and the level ends.
+TEST_F(ArcadeSampleTest, AResumedRunKeepsTheShellsFoundBeforeItWasSaved) {
+  RunGame([&](TPlatform* p, QMGameManager& game) {
+    ASSERT_TRUE(Wm()->RunScriptFile(Wm()->GetRoot(), "scripts/menu.lua"));
+    Frames(48);
+    ASSERT_TRUE(Press("arcade"));
+    QMArcadeGame* g = Game();
+    ASSERT_NE(g, nullptr);
+    int shellSlot = 0;
+    for (uint32_t seed = 1; seed <= 20 && !shellSlot; ++seed) {
+      CrtSrand(seed);
+      p->GetData()->mRandom.init_genrand(seed);
+      game.SetArcadeLevel(1);
+      g->StartLevel();
+      Frames(2000);
+      for (int slot = 1; slot <= 12; ++slot)
+        if (std::string(g->GetEntryLabel(slot - 1).CStr()).rfind("shells_m", 0) == 0)
+          shellSlot = slot;
+    }
+    ASSERT_NE(shellSlot, 0) << "some seed asks for the shells";
+    const std::string entry = "SearchItem" + std::to_string(shellSlot);
+    auto shell = [&](const char* name) -> ArcadeSearchItem* {
+      for (const QMArcadeGame::ItemPtr& item : *g->GetCurrentItems())
+        if (item->name == name) return item.get();
+      return nullptr;
+    };
+    auto click = [&](const char* name) {
+      const TPoint at = MiddleOf(g, *shell(name));
+      Wm()->HandleEvent(MakeEvent(kEventLeftDown, at.x, at.y));
+      Wm()->HandleEvent(MakeEvent(kEventLeftUp, at.x, at.y));
+      Frames(100);
+    };
+    click("shell_c");
+    Frames(5000);
+    ASSERT_EQ(TextOf(entry.c_str()), "2 shells");
+    const int left = g->GetItemsLeft();
+
+    Wm()->HandleEvent(MakeEvent(kEventKeyDown, 0, 0, 27));
+    Wm()->HandleEvent(MakeEvent(kEventChar, 0, 0, 27));
+    Frames(32);
+    ASSERT_TRUE(Press("savequit"));
+    ASSERT_TRUE(Press("arcade"));
+    g = Game();
+    ASSERT_NE(g, nullptr);
+    Frames(2000);
+    EXPECT_EQ(TextOf(entry.c_str()), "2 shells");
+    EXPECT_EQ(g->GetItemsLeft(), left);
+    EXPECT_EQ(shell("shell_c")->state, kArcadeCopyFound) << "found before the save";
+    // Not drawn: the scene's sprites hold the two copies left and not the found one.
+    int drawn = 0;
+    for (const QMArcadeGame::ItemPtr& item : *g->GetCurrentItems())
+      if (item->groupText == "shells")
+        drawn += item->state == kArcadeCopyInList || item->state == kArcadeItemIdle ? 1 : 0;
+    EXPECT_EQ(drawn, 2);
+    const float debt = g->GetTimeDebt();
+    click("shell_c");
+    EXPECT_FLOAT_EQ(g->GetTimeDebt(), debt + 30.0f) << "bare scene where the found shell lay";
+    Frames(1000);
+
+    // A hint between two finds leaves the count to the finds.
+    g->ShowArcadeHint();
+    click("shell_a");
+    EXPECT_EQ(TextOf(entry.c_str()), "1 shell");
+    click("shell_b");
+    EXPECT_STREQ(g->GetEntryLabel(shellSlot - 1).CStr(), "shells_m1~");
+    EXPECT_EQ(g->GetItemsLeft(), left - 2);
+  });
+}
+
+// A run saved before look-alike copies were asked for together may list single shells as
+// "Shell". Resumed, each such entry is answered by any of the shells: none of them costs time,
+// and a save after a find names the shell found.
+TEST_F(ArcadeSampleTest, ARunSavedWithSingleShellEntriesTakesAnyShellForThem) {
+  RunGame([&](TPlatform*, QMGameManager& game) {
+    ASSERT_TRUE(Wm()->RunScriptFile(Wm()->GetRoot(), "scripts/menu.lua"));
+    Frames(48);
+    const char* stored[] = {"apple", "ball",    "bell", "book", "cup",     "key",
+                            "lamp",  "shell_a", "moon", "ring", "shell_c", "star"};
+    for (int i = 0; i < 12; ++i) game.SetSearchItem(i, stored[i]);
+    game.SetSearchItem(13, "");
+    game.SetSearchItem(14, "Saved Game");
+    game.SetArcadeLevel(1);
+    game.SetArcadeTime(20.0f);
+    ASSERT_TRUE(Press("arcade"));
+    QMArcadeGame* g = Game();
+    ASSERT_NE(g, nullptr);
+    Frames(2000);
+    ASSERT_EQ(g->GetItemsLeft(), 12);
+    EXPECT_EQ(TextOf("SearchItem8"), "Shell");
+    EXPECT_EQ(TextOf("SearchItem11"), "Shell");
+    // The middle shelf's shell (shell_a) last, after both entries have taken a shell.
+    for (const char* name : {"shell_b", "shell_c", "shell_a"}) {
+      ArcadeSearchItem* shell = nullptr;
+      for (const QMArcadeGame::ItemPtr& item : *g->GetCurrentItems())
+        if (item->name == name) shell = item.get();
+      ASSERT_NE(shell, nullptr);
+      const int left = g->GetItemsLeft();
+      const float debt = g->GetTimeDebt();
+      const TPoint at = MiddleOf(g, *shell);
+      Wm()->HandleEvent(MakeEvent(kEventLeftDown, at.x, at.y));
+      Wm()->HandleEvent(MakeEvent(kEventLeftUp, at.x, at.y));
+      if (std::string(name) == "shell_a") {
+        // Both entries are done: the third shell is asked for by none.
+        EXPECT_FLOAT_EQ(g->GetTimeDebt(), debt + 30.0f);
+        EXPECT_EQ(g->GetItemsLeft(), left);
+      } else {
+        EXPECT_FLOAT_EQ(g->GetTimeDebt(), debt) << name << " is no wrong click";
+        EXPECT_EQ(shell->state, kArcadeItemFound) << name;
+        EXPECT_EQ(g->GetItemsLeft(), left - 1) << name;
+        EXPECT_EQ(std::string(g->GetEntryLabel(shell->listSlot - 1).CStr()),
+                  std::string(name) + "~");
+      }
+      Frames(1000);
+    }
+  });
+}
+
+// The shells' entry flashes red as each copy is found and yellow when a hint points at it. A flash
+// that starts while another is under way still ends in the list's colour: two shells found in
+// quick succession, or a hint just after a find, leave the entry green rather than tinted.
+TEST_F(ArcadeSampleTest, TheShellsEntryEndsInTheListsColourAfterFlashesThatMeet) {
+  RunGame([&](TPlatform*, QMGameManager& game) {
+    ASSERT_TRUE(Wm()->RunScriptFile(Wm()->GetRoot(), "scripts/menu.lua"));
+    Frames(48);
+    ASSERT_TRUE(Press("arcade"));
+    QMArcadeGame* g = Game();
+    ASSERT_NE(g, nullptr);
+    double next = 0.0;
+    g->SetRealSource([&next] { return next; });
+    const TColor listColour(0.43f, 1.0f, 0.67f, 1.0f);
+    for (const bool withHint : {false, true}) {
+      SCOPED_TRACE(withHint ? "a hint after a find" : "two finds");
+      next = 0.0;  // every group is asked for
+      game.SetArcadeLevel(1);
+      g->StartLevel();
+      Frames(2000);
+      ASSERT_EQ(g->GetEntryLabel(0), str("shells_m3"));
+      TText* entry = TText::Cast(Find("SearchItem1"));
+      ASSERT_NE(entry, nullptr);
+      auto click = [&](const char* name) {
+        for (const QMArcadeGame::ItemPtr& item : *g->GetCurrentItems())
+          if (item->name == name) {
+            const TPoint at = MiddleOf(g, *item);
+            Wm()->HandleEvent(MakeEvent(kEventLeftDown, at.x, at.y));
+            Wm()->HandleEvent(MakeEvent(kEventLeftUp, at.x, at.y));
+          }
+      };
+      click("shell_a");
+      Frames(600);
+      if (withHint) {
+        // The hint's pick: the first copy still open among the entries to find.
+        int position = 0;
+        for (const QMArcadeGame::ItemPtr& item : *g->GetCurrentItems()) {
+          if (!item->InList()) continue;
+          ++position;
+          if (item->groupText == "shells") break;
+        }
+        next = (position + 0.5) / (g->GetItemsLeft() + 1);
+        g->SetHintsLeft(1);
+        g->ShowArcadeHint();
+        ASSERT_TRUE(g->HasHintSprite());
+        ASSERT_EQ((*g->GetCurrentItems())[g->GetItemCursor()]->groupText, str("shells"));
+      } else {
+        click("shell_b");
+      }
+      Frames(7000);
+      EXPECT_EQ(std::string(entry->GetText().CStr()), withHint ? "2 shells" : "1 shell");
+      const TColor c = entry->GetColor();
+      EXPECT_NEAR(c.r, listColour.r, 0.01f);
+      EXPECT_NEAR(c.g, listColour.g, 0.01f);
+      EXPECT_NEAR(c.b, listColour.b, 0.01f);
+      EXPECT_NEAR(c.a, listColour.a, 0.01f);
+    }
+  });
+}
+
 }  // namespace
