@@ -517,6 +517,34 @@ bool TPrefs::ReadChunks(const std::vector<uint8_t>& file, const str& name, bool 
   }
   const bool cut = at < file.size();
 
+  // A save writes the leading key's section too, the sections in byte order of their keys: when
+  // the leading key is the game's own and no installation record reads as it, a damaged byte
+  // changed that section's key, and the one record whose place fits the leading key is that
+  // section's.
+  if (leadIntact && !leadHasHeader && damagedHeaders == 0 && !adoptLeadingKey &&
+      leadKey == mInstallKey) {
+    std::vector<size_t> headers;
+    for (size_t i = 0; i < records.size(); ++i)
+      if (records[i].kind == PrefsRecordKind::kInstall && records[i].intact) headers.push_back(i);
+    auto keyOf = [&](size_t h) {
+      const PrefsRecord& r = records[headers[h]];
+      return LowerAscii(TextOf(r.payload.data(), r.payload.size()));
+    };
+    size_t fits = 0, place = 0;
+    for (size_t h = 0; h < headers.size(); ++h) {
+      bool inOrder = true;
+      for (size_t k = 1; k < headers.size() && inOrder; ++k)
+        inOrder = (k - 1 == h ? leadKey : keyOf(k - 1)) < (k == h ? leadKey : keyOf(k));
+      if (inOrder) {
+        ++fits;
+        place = headers[h];
+      }
+    }
+    if (fits == 1) {
+      records[place].intact = false;
+      ++damagedHeaders;
+    }
+  }
   // A save writes the leading key's section like any other: when the one installation record
   // that does not read is the only place it can be, its records are that section's.
   const bool damagedHeaderIsLead = leadIntact && damagedHeaders == 1 && !leadHasHeader;

@@ -845,11 +845,8 @@ TEST_F(PrefsTest, ASingleDamagedByteCostsAtMostItsOwnRecord) {
       if (p >= head + 4 && p < head + 8) return true;
     return false;
   };
-  // A damaged length has a test of its own (ADamagedLengthCostsNoRecordAfterIt); the first block
-  // of the players' installation record names another installation (logged, see below).
-  auto spared = [&](size_t p) {
-    return inLengthField(p) || (p >= f.section + 8 && p < f.section + 16);
-  };
+  // A damaged length has a test of its own (ADamagedLengthCostsNoRecordAfterIt).
+  auto spared = [&](size_t p) { return inLengthField(p); };
   int flips = 0;
   std::string lost;
   for (size_t p = 0; p < f.bytes.size(); ++p) {
@@ -973,7 +970,8 @@ TEST_F(PrefsTest, PlayersUnderOtherInstallKeysAreNamedInTheLog) {
       {"players saved by another copy of the game", FourPlayers("/other/copy").bytes,
        "holds players of other install keys, with their counts: \"/other/copy\" (4); this "
        "game's install key is \"/games/hidden\""},
-      {"a damaged byte in the installation record", flipped, "\" (4); this game's install key"},
+      // The file's leading record names the game's key, so the players' section is the game's.
+      {"a damaged byte in the installation record", flipped, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -987,6 +985,38 @@ TEST_F(PrefsTest, PlayersUnderOtherInstallKeysAreNamedInTheLog) {
       EXPECT_NE(text.find(c.logged), std::string::npos) << text;
     }
   }
+}
+
+// A save writes the section of the file's leading key among the others in byte order of their
+// keys: a damaged byte in the key of the game's own section leaves its players the game's, and
+// one in another installation's key gives the game none of that installation's players.
+TEST_F(PrefsTest, ADamagedKeyOfAnInstallationMovesNoPlayerToAnother) {
+  ChunkWriter w;
+  w.Install("/games/hidden");
+  std::vector<size_t> headers;
+  for (const auto& [key, name] : {std::pair<std::string, std::string>{"/a/place", "Stranger"},
+                                  {"/games/hidden", "Ann"},
+                                  {"/z/last", "Zed"}}) {
+    headers.push_back(w.out.size());
+    w.Install(key).User(0).Pair("curuser", "0").User(1).Pair("name", name);
+  }
+  std::string wrong;
+  for (size_t header : headers) {
+    // The first block of the key, which deciphers to other text whatever bit is flipped.
+    for (size_t at = header + 8; at < header + 16; ++at) {
+      for (int bit = 0; bit < 8; ++bit) {
+        Bytes damaged = w.out;
+        damaged[at] ^= uint8_t(1 << bit);
+        WritePrefs(damaged);
+        TPrefs prefs(false);
+        const std::string name = prefs.GetString("name", "", 0).CStr();
+        if (prefs.GetUserCount() != 1 || name != "Ann")
+          wrong += "byte " + std::to_string(at) + " bit " + std::to_string(bit) + ": " +
+                   std::to_string(prefs.GetUserCount()) + " players, the first \"" + name + "\"\n";
+      }
+    }
+  }
+  EXPECT_EQ(wrong, "");
 }
 
 TEST_F(PrefsTest, ARecordWhoseTagTurnsIntoAnotherKindMisplacesNothing) {
