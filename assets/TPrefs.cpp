@@ -413,6 +413,11 @@ bool TPrefs::ReadChunks(const std::vector<uint8_t>& file, const str& name, bool 
   std::vector<uint8_t> payload;
   RecordFinder finder(file);
   RecordFrame first = FrameRecord(file, 0, finder);
+  // Framed by where the next record begins it may not read, and be whole by its own length, the
+  // damage after it (as for any other record).
+  if (first.reframed && first.own != 0 && file[0] == 'I' &&
+      !OpenRecord(file, 0, first.length, payload) && OpenRecord(file, 0, first.own, payload))
+    first = {first.own, false, false, first.own};
   const bool leadIntact =
       file.size() >= 8 && file[0] == 'I' && OpenRecord(file, 0, first.length, payload);
   size_t start = 0;

@@ -1326,6 +1326,14 @@ TEST_F(PrefsTest, DamagedLengthsAndZeroedBlocksCostOnlyThePlayersTheyHit) {
          [block, end](Bytes& b) { std::fill(b.begin() + long(block), b.begin() + long(end), 0); },
          "block at " + std::to_string(block) + " zeroed"});
   }
+  // A record zeroed whole costs that record.
+  for (const SavedFile::Record& r : f.records) {
+    const size_t begin = r.begin, end = r.end;
+    damages.push_back(
+        {begin, end,
+         [begin, end](Bytes& b) { std::fill(b.begin() + long(begin), b.begin() + long(end), 0); },
+         "record at " + std::to_string(begin) + " zeroed"});
+  }
   std::string wrong;
   for (const Damage& d : damages) {
     Bytes damaged = f.bytes;
