@@ -118,10 +118,24 @@ Keeping KeepAside(const std::string& from, const FileReplaceHook& hook, std::str
 
 }  // namespace
 
-bool MoveFileOver(const str& fromName, const str& name, const FileReplaceHook& hook) {
+bool MoveFileOver(const str& fromName, const str& name, bool keepAside, const FileReplaceHook& hook,
+                  str* keptAs) {
+  if (keptAs != nullptr) *keptAs = str();
   const str from = ResolveFilePath(fromName, false), to = ResolveFilePath(name, false);
   const std::string target(to.CStr(), to.Length());
-  if (target.empty() || !Allowed(hook, FileReplaceStep::kTakeName) ||
+  if (target.empty()) return false;
+  if (keepAside) {
+    std::string kept;
+    const Keeping keeping = KeepAside(target, hook, kept);
+    if (keeping == Keeping::kStopped) return false;
+    if (keptAs != nullptr) *keptAs = str(kept.c_str());
+    if (keeping == Keeping::kNone && platform::os::PathTaken(target)) {
+      EngineLog("%s could not be kept aside (no copy of it could be made); it is not replaced",
+                name.CStr());
+      return false;
+    }
+  }
+  if (!Allowed(hook, FileReplaceStep::kTakeName) ||
       !platform::os::RenameFile(std::string(from.CStr(), from.Length()), target))
     return false;
   platform::os::FlushFolder(FolderOf(target));

@@ -35,5 +35,8 @@ bool ReplaceFileWhole(const str& name, const void* bytes, size_t size, bool keep
                       const FileReplaceHook& hook = {}, str* keptAs = nullptr);
 
 // Renames the file `fromName` over `name` and flushes their folder, so the new name holds after a
-// crash or a power loss; false when it could not be renamed, and both stay as they were.
-bool MoveFileOver(const str& fromName, const str& name, const FileReplaceHook& hook = {});
+// crash or a power loss; false when it could not be renamed, and both stay as they were. With
+// `keepAside` a file under `name` is first kept as ReplaceFileWhole keeps it (false, logged, when
+// no copy of it could be kept).
+bool MoveFileOver(const str& fromName, const str& name, bool keepAside = false,
+                  const FileReplaceHook& hook = {}, str* keptAs = nullptr);

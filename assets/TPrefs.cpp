@@ -49,9 +49,19 @@ std::vector<uint8_t> TextBytes(const str& text) {
 }
 
 // An earlier version kept, in a save it could only write to "prefs.dat.tmp", a section of that
-// name naming the file it was saved beside; nothing reads it now (an install key never holds a
-// control character).
-constexpr const char kOldFileSection[] = "\x01file";
+// name naming the file it was saved beside (an install key never holds a control character).
+// Its source wrote the name "\x01file", which is these bytes: 1F 'i' 'l' 'e'.
+constexpr const char kOldFileSection[] =
+    "\x1f"
+    "ile";
+constexpr const char kSavedBesideKey[] = "savedbeside";
+
+// How that version named a file: its size and the 64-bit FNV-1a hash of its bytes.
+str SavedBesideName(const std::vector<uint8_t>& bytes) {
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (uint8_t b : bytes) hash = (hash ^ b) * 0x100000001b3ull;
+  return str::Format("%zu:%016llx", bytes.size(), static_cast<unsigned long long>(hash));
+}
 
 // Enciphered size of a plain payload of n bytes.
 uint64_t PaddedSize(uint64_t n) { return (n & ~uint64_t(7)) + 8; }
@@ -302,9 +312,41 @@ void TPrefs::Load() {
     Save();
     return;
   }
+  const std::vector<uint8_t> bytes = ReadOpenFile(file);
   // Beside the file, "prefs.dat.tmp" is what a save stopped before its rename left: that save
-  // never happened, and the next one writes over it.
-  ReadChunks(ReadOpenFile(file), mFileName, adoptLeadingKey);
+  // never happened, and the next one writes over it. But an earlier version, beside a damaged
+  // file no copy of which it could keep, saved only there, naming that file: while that file is
+  // in place the temporary file holds every save since, and is read as in place of a missing
+  // file.
+  const str spareName = mFileName + ".tmp";
+  auto savedBesideFile = [this](const std::vector<uint8_t>& spare) {
+    std::vector<uint8_t> payload;
+    for (int64_t at = FindInstallRecord(spare, 0); at >= 0;
+         at = FindInstallRecord(spare, size_t(at) + 1))
+      if (OpenRecord(spare, size_t(at), payload) &&
+          TextOf(payload.data(), payload.size()) == kOldFileSection)
+        return true;
+    return false;
+  };
+  TFile* spareFile = FileOpen(spareName.CStr(), kFileReadBinary);
+  const std::vector<uint8_t> spare = spareFile ? ReadOpenFile(spareFile) : std::vector<uint8_t>();
+  if (savedBesideFile(spare)) {
+    const str installKey = mInstallKey;
+    str savedBeside;
+    const bool whole = ReadChunks(spare, spareName, adoptLeadingKey, &savedBeside);
+    if (!savedBeside.IsEmpty() && savedBeside == SavedBesideName(bytes)) {
+      mReadSpare = true;
+      EngineLog("TPrefs: %s holds the saves made beside the damaged %s%s; it is used in its place",
+                spareName.CStr(), mFileName.CStr(), whole ? "" : " (what is whole in it)");
+      LogOtherInstallations();
+      return;
+    }
+    mStore.clear();
+    mDamaged = false;
+    mInstallKey = installKey;
+    mCurrent = &mStore[mInstallKey];
+  }
+  ReadChunks(bytes, mFileName, adoptLeadingKey);
   LogOtherInstallations();
 }
 
@@ -366,10 +408,16 @@ void ClassifyRecord(PrefsRecord& r, bool opened, bool framed) {
 
 }  // namespace
 
-bool TPrefs::ReadChunks(const std::vector<uint8_t>& file, const str& name, bool adoptLeadingKey) {
+bool TPrefs::ReadChunks(const std::vector<uint8_t>& file, const str& name, bool adoptLeadingKey,
+                        str* savedBeside) {
   std::vector<uint8_t> payload;
   RecordFinder finder(file);
   RecordFrame first = FrameRecord(file, 0, finder);
+  // Framed by where the next record begins it may not read, and be whole by its own length, the
+  // damage after it (as for any other record).
+  if (first.reframed && first.own != 0 && file[0] == 'I' &&
+      !OpenRecord(file, 0, first.length, payload) && OpenRecord(file, 0, first.own, payload))
+    first = {first.own, false, false, first.own};
   const bool leadIntact =
       file.size() >= 8 && file[0] == 'I' && OpenRecord(file, 0, first.length, payload);
   size_t start = 0;
@@ -474,6 +522,34 @@ bool TPrefs::ReadChunks(const std::vector<uint8_t>& file, const str& name, bool 
   }
   const bool cut = at < file.size();
 
+  // A save writes the leading key's section too, the sections in byte order of their keys: when
+  // the leading key is the game's own and no installation record reads as it, a damaged byte
+  // changed that section's key, and the one record whose place fits the leading key is that
+  // section's.
+  if (leadIntact && !leadHasHeader && damagedHeaders == 0 && !adoptLeadingKey &&
+      leadKey == mInstallKey) {
+    std::vector<size_t> headers;
+    for (size_t i = 0; i < records.size(); ++i)
+      if (records[i].kind == PrefsRecordKind::kInstall && records[i].intact) headers.push_back(i);
+    auto keyOf = [&](size_t h) {
+      const PrefsRecord& r = records[headers[h]];
+      return LowerAscii(TextOf(r.payload.data(), r.payload.size()));
+    };
+    size_t fits = 0, place = 0;
+    for (size_t h = 0; h < headers.size(); ++h) {
+      bool inOrder = true;
+      for (size_t k = 1; k < headers.size() && inOrder; ++k)
+        inOrder = (k - 1 == h ? leadKey : keyOf(k - 1)) < (k == h ? leadKey : keyOf(k));
+      if (inOrder) {
+        ++fits;
+        place = headers[h];
+      }
+    }
+    if (fits == 1) {
+      records[place].intact = false;
+      ++damagedHeaders;
+    }
+  }
   // A save writes the leading key's section like any other: when the one installation record
   // that does not read is the only place it can be, its records are that section's.
   const bool damagedHeaderIsLead = leadIntact && damagedHeaders == 1 && !leadHasHeader;
@@ -568,7 +644,15 @@ bool TPrefs::ReadChunks(const std::vector<uint8_t>& file, const str& name, bool 
         "record ends where the next one begins, and the records after it are read",
         name.CStr(), reframed, int(firstReframed));
   }
-  if (mInstallKey != kOldFileSection) mStore.erase(str(kOldFileSection));
+  if (auto old = mStore.find(str(kOldFileSection));
+      old != mStore.end() && mInstallKey != kOldFileSection) {
+    if (savedBeside != nullptr && !old->second.empty()) {
+      auto named = old->second[0].find(str(kSavedBesideKey));
+      if (named != old->second[0].end())
+        *savedBeside = TextOf(named->second.data(), named->second.size());
+    }
+    mStore.erase(old);
+  }
   if (skipped > 0) {
     mDamaged = true;
     EngineLog(
@@ -789,14 +873,19 @@ bool TPrefs::Save() {
     EngineLog("TPrefs: could not write %s; the previous file is kept", mFileName.CStr());
     return false;
   }
-  // The save writes its new file under the name of the one that was read in place of the missing
-  // file: that one first takes the file's name (an incomplete one is then kept aside as a damaged
-  // file is), so until the new file is on the disk the next start reads what this one did.
+  // The save writes its new file under the name of the one that was read in place of the file:
+  // that one first takes the file's name (a file under it kept aside first; an incomplete one is
+  // then kept aside as a damaged file is), so until the new file is on the disk the next start
+  // reads what this one did.
   const str spareName = mFileName + ".tmp";
   const str spare = ResolveFilePath(spareName, false);
-  if (mReadSpare && platform::os::CanRead(std::string(spare.CStr(), spare.Length())) &&
-      !platform::os::PathTaken(to)) {
-    if (!MoveFileOver(spareName, mFileName, mReplaceHook)) {
+  if (mReadSpare && platform::os::CanRead(std::string(spare.CStr(), spare.Length()))) {
+    str kept;
+    const bool moved = MoveFileOver(spareName, mFileName, true, mReplaceHook, &kept);
+    if (!kept.IsEmpty())
+      EngineLog("TPrefs: the %s not read (%s was read in its place) is kept as %s",
+                mFileName.CStr(), spareName.CStr(), kept.CStr());
+    if (!moved) {
       EngineLog("TPrefs: could not put %s in place of %s; nothing is saved", spareName.CStr(),
                 mFileName.CStr());
       return false;

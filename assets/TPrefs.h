@@ -49,9 +49,9 @@ public:
   // and one whose length does not hold ends where the next record begins; the values after a
   // gap that may have held a player's marker are given to no player the file does not show to
   // be theirs. A damaged file is named in the log and kept aside by the next save. With no
-  // file, "prefs.dat.tmp" (a save stopped before its rename) is read, whole or not; the next
-  // save first gives it the file's name. Players under install keys other than the game's are
-  // named in the log.
+  // file, "prefs.dat.tmp" (a save stopped before its rename) is read, whole or not, and so is
+  // one an earlier version saved beside the damaged file it names; the next save first gives it
+  // the file's name. Players under install keys other than the game's are named in the log.
   void Load();
   // Writes a new file beside the old one and replaces the old one only once the new one is
   // complete and on the disk; false (logged) when it could not be written or a damaged file
@@ -82,8 +82,10 @@ private:
                   std::vector<uint8_t>& payload);
   // Offset of the first installation record at or after `from` that reads; -1 when none.
   int64_t FindInstallRecord(const std::vector<uint8_t>& file, size_t from);
-  // Reads the records of a file's bytes; false when it is damaged.
-  bool ReadChunks(const std::vector<uint8_t>& file, const str& name, bool adoptLeadingKey);
+  // Reads the records of a file's bytes; false when it is damaged. `savedBeside` receives the
+  // file an earlier version named in a save it could only write beside it.
+  bool ReadChunks(const std::vector<uint8_t>& file, const str& name, bool adoptLeadingKey,
+                  str* savedBeside = nullptr);
   // Names the installations of the file that have players but are not this game's.
   void LogOtherInstallations() const;
   void AppendChunk(std::vector<uint8_t>& out, const char* tag, const std::vector<uint8_t>& plain);

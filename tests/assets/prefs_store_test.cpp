@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -844,11 +845,8 @@ TEST_F(PrefsTest, ASingleDamagedByteCostsAtMostItsOwnRecord) {
       if (p >= head + 4 && p < head + 8) return true;
     return false;
   };
-  // A damaged length has a test of its own (ADamagedLengthCostsNoRecordAfterIt); the first block
-  // of the players' installation record names another installation (logged, see below).
-  auto spared = [&](size_t p) {
-    return inLengthField(p) || (p >= f.section + 8 && p < f.section + 16);
-  };
+  // A damaged length has a test of its own (ADamagedLengthCostsNoRecordAfterIt).
+  auto spared = [&](size_t p) { return inLengthField(p); };
   int flips = 0;
   std::string lost;
   for (size_t p = 0; p < f.bytes.size(); ++p) {
@@ -972,7 +970,8 @@ TEST_F(PrefsTest, PlayersUnderOtherInstallKeysAreNamedInTheLog) {
       {"players saved by another copy of the game", FourPlayers("/other/copy").bytes,
        "holds players of other install keys, with their counts: \"/other/copy\" (4); this "
        "game's install key is \"/games/hidden\""},
-      {"a damaged byte in the installation record", flipped, "\" (4); this game's install key"},
+      // The file's leading record names the game's key, so the players' section is the game's.
+      {"a damaged byte in the installation record", flipped, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -986,6 +985,38 @@ TEST_F(PrefsTest, PlayersUnderOtherInstallKeysAreNamedInTheLog) {
       EXPECT_NE(text.find(c.logged), std::string::npos) << text;
     }
   }
+}
+
+// A save writes the section of the file's leading key among the others in byte order of their
+// keys: a damaged byte in the key of the game's own section leaves its players the game's, and
+// one in another installation's key gives the game none of that installation's players.
+TEST_F(PrefsTest, ADamagedKeyOfAnInstallationMovesNoPlayerToAnother) {
+  ChunkWriter w;
+  w.Install("/games/hidden");
+  std::vector<size_t> headers;
+  for (const auto& [key, name] : {std::pair<std::string, std::string>{"/a/place", "Stranger"},
+                                  {"/games/hidden", "Ann"},
+                                  {"/z/last", "Zed"}}) {
+    headers.push_back(w.out.size());
+    w.Install(key).User(0).Pair("curuser", "0").User(1).Pair("name", name);
+  }
+  std::string wrong;
+  for (size_t header : headers) {
+    // The first block of the key, which deciphers to other text whatever bit is flipped.
+    for (size_t at = header + 8; at < header + 16; ++at) {
+      for (int bit = 0; bit < 8; ++bit) {
+        Bytes damaged = w.out;
+        damaged[at] ^= uint8_t(1 << bit);
+        WritePrefs(damaged);
+        TPrefs prefs(false);
+        const std::string name = prefs.GetString("name", "", 0).CStr();
+        if (prefs.GetUserCount() != 1 || name != "Ann")
+          wrong += "byte " + std::to_string(at) + " bit " + std::to_string(bit) + ": " +
+                   std::to_string(prefs.GetUserCount()) + " players, the first \"" + name + "\"\n";
+      }
+    }
+  }
+  EXPECT_EQ(wrong, "");
 }
 
 TEST_F(PrefsTest, ARecordWhoseTagTurnsIntoAnotherKindMisplacesNothing) {
@@ -1295,6 +1326,14 @@ TEST_F(PrefsTest, DamagedLengthsAndZeroedBlocksCostOnlyThePlayersTheyHit) {
          [block, end](Bytes& b) { std::fill(b.begin() + long(block), b.begin() + long(end), 0); },
          "block at " + std::to_string(block) + " zeroed"});
   }
+  // A record zeroed whole costs that record.
+  for (const SavedFile::Record& r : f.records) {
+    const size_t begin = r.begin, end = r.end;
+    damages.push_back(
+        {begin, end,
+         [begin, end](Bytes& b) { std::fill(b.begin() + long(begin), b.begin() + long(end), 0); },
+         "record at " + std::to_string(begin) + " zeroed"});
+  }
   std::string wrong;
   for (const Damage& d : damages) {
     Bytes damaged = f.bytes;
@@ -1436,12 +1475,26 @@ namespace {
 
 // A "prefs.dat.tmp" as an earlier version left it beside a damaged file no copy of which it could
 // keep: the players, then a section of its own naming that file.
-Bytes OlderVersionsSavesBeside(const PlayersFile& f) {
+Bytes OlderVersionsSavesBeside(const PlayersFile& f,
+                               const std::string& beside = "5401:00ff00ff00ff00ff") {
   ChunkWriter w;
   w.out = f.bytes;
   w.User(5).Pair("name", "Eve");
-  w.Install(std::string("\x01") + "file").User(0).Pair("savedbeside", "5401:00ff00ff00ff00ff");
+  w.Install(
+       "\x1f"
+       "ile")
+      .User(0)
+      .Pair("savedbeside", beside);
   return w.out;
+}
+
+// How that version named a file: its size and the 64-bit FNV-1a hash of its bytes.
+std::string SavedBesideName(const Bytes& file) {
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (uint8_t b : file) hash = (hash ^ b) * 0x100000001b3ull;
+  char text[64];
+  std::snprintf(text, sizeof text, "%zu:%016llx", file.size(), (unsigned long long)hash);
+  return text;
 }
 
 }  // namespace
@@ -1493,6 +1546,71 @@ TEST_F(PrefsTest, AnEarlierVersionsTemporaryFileIsReadAsAnyOther) {
   }
 }
 
+// Beside a damaged file no copy of which it could keep, an earlier version saved only to
+// "prefs.dat.tmp", naming that file: while that file is still in place the temporary file holds
+// every save since, and is read in its place. The next save keeps the damaged file aside first;
+// when no copy of it can be kept the save fails and both stay, and on a full disk the temporary
+// file has taken the file's name.
+TEST_F(PrefsTest, AnEarlierVersionsSavesBesideTheDamagedFileTheyNameAreRead) {
+  const PlayersFile f = FourPlayers();
+  Bytes damaged = f.bytes;
+  damaged[f.pairs[10].end - 1] ^= 0xFF;  // Di's name
+  const fs::path spare = mRoot / "user" / "prefs.dat.tmp";
+  const Bytes saves = OlderVersionsSavesBeside(f, SavedBesideName(damaged));
+  struct Case {
+    const char* what;
+    bool noCopy;  // the kept names are folders that cannot be removed
+    bool fullDisk;
+    bool saved;
+  };
+  const Case cases[] = {{"nine kept copies", false, false, true},
+                        {"no copy can be kept", true, false, false},
+                        {"a full disk", false, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const fs::directory_entry& entry : fs::directory_iterator(mRoot / "user"))
+      fs::remove_all(entry.path());
+    WritePrefs(damaged);
+    if (c.noCopy) {
+      for (int n = 1; n <= 9; ++n) fs::create_directories(KeptCopy(n) / "inside");
+    } else {
+      FillKeptCopies();
+    }
+    std::ofstream(spare, std::ios::binary)
+        .write(reinterpret_cast<const char*>(saves.data()), std::streamsize(saves.size()));
+    OpenEngineLog(mRoot.c_str());
+    {
+      std::optional<FullDisk> full;
+      TPrefs prefs(true);
+      EXPECT_EQ(prefs.GetUserCount(), 5);
+      EXPECT_STREQ(prefs.GetString("name", "", 4).CStr(), "Eve");
+      prefs.SetString("volume", "99", 0);
+      if (c.fullDisk) full.emplace();
+      EXPECT_EQ(prefs.Save(), c.saved);
+    }  // and so does the save on the way out
+    const std::string text = CloseLog();
+    EXPECT_NE(text.find("prefs.dat.tmp holds the saves made beside the damaged user:prefs.dat"),
+              std::string::npos)
+        << text;
+    TPrefs after(false);
+    EXPECT_EQ(after.GetUserCount(), 5);
+    EXPECT_STREQ(after.GetString("name", "", 3).CStr(), "Di");
+    EXPECT_STREQ(after.GetString("name", "", 4).CStr(), "Eve");
+    EXPECT_STREQ(after.GetString("volume", "", 0).CStr(), c.saved ? "99" : "0");
+    EXPECT_EQ(fs::exists(spare), c.noCopy);
+    if (c.noCopy) {
+      EXPECT_EQ(ReadPrefs(), damaged);
+      continue;
+    }
+    int kept = 0;
+    for (int n = 1; n <= 9; ++n) {
+      std::ifstream in(KeptCopy(n), std::ios::binary);
+      kept += Bytes(std::istreambuf_iterator<char>(in), {}) == damaged;
+    }
+    EXPECT_EQ(kept, 1);
+  }
+}
+
 // A kill at any step of a save (each rename, link, unlink and flush; the new file's write cut
 // short) leaves, from every state of the data folder, a folder whose next start reads every
 // player the killed run read, and whose next whole save keeps every damaged file it replaces.
@@ -1540,6 +1658,13 @@ TEST_F(PrefsTest, AKillAtAnyStepOfASaveLosesNoPlayer) {
        [&] {
          WritePrefs(damaged);
          for (int n = 1; n <= 9; ++n) fs::create_directories(KeptCopy(n) / "inside");
+       },
+       damaged},
+      {"an earlier version's saves beside a damaged file beside nine kept copies",
+       [&] {
+         WritePrefs(damaged);
+         FillKeptCopies();
+         put(spare, OlderVersionsSavesBeside(f, SavedBesideName(damaged)));
        },
        damaged},
       {"a whole file and the prefs.dat.tmp of a stopped save",
