@@ -14,7 +14,8 @@ uint32_t TimeGetTime();
 
 // The time the calling thread has spent on the processor. It stands still while the thread
 // waits or sleeps and while the process is held up (stopped, or not given the processor on a
-// loaded machine); the virtual clock does not move it.
+// loaded machine); the virtual clock does not move it. Each reading is a system call, many
+// times the cost of the steady clock's: code that looks often reads it only when it must.
 std::chrono::nanoseconds ThreadProcessorTime();
 
 void UseVirtualClock(bool on);

@@ -114,10 +114,12 @@ void TScriptWatch::ShortenThreadSteps() {
 }
 
 void TScriptWatch::Beat() {
-  // The new run's time starts at its first look, which every thread now takes at its next
-  // instruction: what the program does until then is no script's.
+  // The new run's time starts at its first look, which every thread now takes within its next
+  // kFirstStep instructions: what the program does until then is no script's.
   mRun = 0;
   mRunStarted = false;
+  mWorkTimed = false;
+  mQuitHeard = false;
   mLongRunNamed = false;
   if (mBudget < 0) mStopping = nullptr;
   ShortenMainStep();
@@ -140,9 +142,9 @@ bool TScriptWatch::EndBudget() {
 }
 
 const char* TScriptWatch::Look(lua_State* L, long spent) {
-  const Duration now = platform::os::ThreadProcessorTime();
+  const Clock::time_point now = Clock::now();
   if (!mRunStarted) {
-    // The run's first look, at its first instruction: the run's time starts here.
+    // The run's first look, a few instructions in: the run's time starts here.
     mRunStarted = true;
     mRunStart = mLastLook = now;
   }
@@ -151,42 +153,59 @@ const char* TScriptWatch::Look(lua_State* L, long spent) {
   mLastLook = now;
   mRun += spent;
   // The next step brings the next look about kLookEvery after this one at what these
-  // instructions cost. It at most doubles: a few quick instructions between two slow calls say
-  // little of the calls to come.
-  const long most =
-      std::min(spent * 2, ran >= kQuitLookAfterTime ? kLongRunStep : kInstructionsPerLook);
+  // instructions cost. It at most quadruples: a few quick instructions between two slow calls
+  // say little of the calls to come, and a frame's short runs reach their length in few looks.
+  const long most = std::min(spent * 4, kInstructionsPerLook);
   mNextStep = most;
   if (sinceLook > Duration::zero()) {
     const double fitting = double(spent) * double(kLookEvery.count()) / double(sinceLook.count());
     mNextStep = fitting < 1 ? 1 : fitting < double(most) ? long(fitting) : most;
   }
   if (mStopping) return mStopping;
+  // The processor time, once the run has gone on long enough for it to matter, and then no
+  // more often than a look is meant to come: its bounds are seconds.
+  if (ran >= kProcessorTimeAfter && (!mWorkTimed || now - mProcessorRead >= kLookEvery)) {
+    mProcessorRead = now;
+    mProcessorNow = platform::os::ThreadProcessorTime();
+    if (!mWorkTimed) {
+      mWorkTimed = true;
+      mWorkStart = mProcessorNow;
+    }
+  }
+  const Duration worked = mWorkTimed ? mProcessorNow - mWorkStart : Duration::zero();
   if (mBudget >= 0) {
     mBudget = mBudget > spent ? mBudget - spent : 0;
-    if (mBudget == 0 || now >= mBudgetEnd) {
+    if (mBudget == 0 || (mWorkTimed && mProcessorNow >= mBudgetEnd)) {
       mBudgetSpent = true;
       return mStopping =
                  mBudget == 0 ? "ran past its instruction budget" : "ran past its time budget";
     }
   }
-  if ((mRun >= mLongRun || ran >= mLongRunTime) && !mLongRunNamed) {
+  if ((mRun >= mLongRun || worked >= mLongRunTime) && !mLongRunNamed) {
     mLongRunNamed = true;
     EngineLog(
         "Script %s has run %ld instructions in %ld ms of processor time without ending; nothing "
         "is shown meanwhile",
         Where(L).CStr(), mRun,
-        long(std::chrono::duration_cast<std::chrono::milliseconds>(ran).count()));
+        long(std::chrono::duration_cast<std::chrono::milliseconds>(worked).count()));
   }
   // A run under a budget ends by itself; stopped for a quit it would count as a failed one.
+  if (mBudget >= 0 || !mQuitCheck) return nullptr;
+  const bool worksOn = mRun >= kQuitLookAfter || worked >= kQuitLookAfterTime;
+  if (!worksOn && ran < kQuitWaitLookAfter) return nullptr;
   // The window's messages are looked at no more often than a look is meant to come.
-  if (mBudget < 0 && (mRun >= kQuitLookAfter || ran >= kQuitLookAfterTime) && mQuitCheck &&
-      now - mLastQuitAsk >= kLookEvery) {
+  if (!mQuitHeard && now - mLastQuitAsk >= kLookEvery) {
     mLastQuitAsk = now;
-    if (!mQuitCheck()) return nullptr;
-    mStoppedForQuit = true;
-    return mStopping = "stopped: the game is quitting";
+    if (mQuitCheck()) {
+      mQuitHeard = true;
+      mQuitHeardAt = now;
+    }
   }
-  return nullptr;
+  // A run that works on is stopped as soon as the quit is heard of; one that waits may end by
+  // itself a little after, but no time before the quit counts against it.
+  if (!mQuitHeard || (!worksOn && now - mQuitHeardAt < kQuitWaitBound)) return nullptr;
+  mStoppedForQuit = true;
+  return mStopping = "stopped: the game is quitting";
 }
 
 void TScriptWatch::OnCount(lua_State* L, lua_Debug*) {
@@ -199,7 +218,9 @@ void TScriptWatch::OnCount(lua_State* L, lua_Debug*) {
     // Also a thread that raised the error at every instruction goes back to a step that fits.
     if (spent != watch->mNextStep) {
       lua_sethook(L, &TScriptWatch::OnCount, LUA_MASKCOUNT, int(watch->mNextStep));
-      if (L != watch->mState && watch->mNextStep > kFirstStep) watch->RememberLongStep(L);
+      // Remembered as its step first grows after a beat: the beat forgets it again.
+      if (L != watch->mState && spent <= kFirstStep && watch->mNextStep > kFirstStep)
+        watch->RememberLongStep(L);
     }
     return;
   }

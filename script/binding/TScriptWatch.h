@@ -5,9 +5,12 @@
 // that goes on while the program has been asked to quit is stopped with an error naming its
 // script and line; a run given a budget (a saved game) is stopped once it has spent it. Each
 // bound is a count of instructions and a time: a loop of library calls that each do much work
-// spends few instructions but as much time. The time is what the running thread has spent on
-// the processor (the state runs on one thread), so a run held up while it does no work (the
-// process stopped, a loaded machine) has not run meanwhile.
+// spends few instructions but as much time. The long bound and the budget count the time the
+// running thread has spent on the processor (the state runs on one thread), so a run held up
+// while it does no work (the process stopped, a loaded machine) has not run meanwhile. A quit
+// counts the steady clock too, from when the watch found it: a loop around a call that waits
+// (for a program, a pipe, a sleep) does next to no work, yet must not keep the program from
+// quitting.
 #pragma once
 
 #include <chrono>
@@ -20,20 +23,30 @@ struct lua_State;
 class TScriptWatch {
 public:
   using Duration = std::chrono::nanoseconds;
-  // Most instructions between two looks of the hook. A thread looks first at its first
-  // instruction after a beat or after it was made (the run's time starts at the run's first
-  // look; and a coroutine's next run may be slow from its first instruction), and its step
-  // then grows to follow what its instructions cost, so that looks come about every kLookEvery
-  // however slow they are; once a run has gone on past kQuitLookAfterTime it keeps to
-  // kLongRunStep, so a loop turning slow is soon looked at.
-  static constexpr long kInstructionsPerLook = 10000;
-  static constexpr long kFirstStep = 1;
-  static constexpr long kLongRunStep = 256;
+  // Most instructions between two looks of the hook. A thread looks first kFirstStep
+  // instructions after a beat or after it was made (the run's time starts at the run's first
+  // look, a few instructions in; and a coroutine's next run may be slow from its first
+  // instruction), and its step then grows to follow what its instructions cost by the steady
+  // clock, so that looks come about every kLookEvery however slow they are. The most is small:
+  // a loop that turns slow after much quick work (a wait after a scene's set-up) is looked at
+  // again within that many of its instructions, and a look costs little beside them.
+  static constexpr long kInstructionsPerLook = 256;
+  static constexpr long kFirstStep = 8;
   static constexpr Duration kLookEvery = std::chrono::milliseconds(10);
-  // A run this long starts asking whether the program is to quit: a frame's scripts end long
-  // before, so an ordinary run never looks at the window's messages.
+  // Reading the processor time is a system call: a run reads it only once it has gone on this
+  // long by the steady clock, so the scripts of an ordinary frame never pay for it. The run's
+  // processor time counts from that first reading.
+  static constexpr Duration kProcessorTimeAfter = std::chrono::milliseconds(1);
+  // A run that has worked this long, in instructions or processor time, starts asking whether
+  // the program is to quit, and a yes stops it at once: a frame's scripts end long before, so
+  // an ordinary run never looks at the window's messages.
   static constexpr long kQuitLookAfter = 1000000;
   static constexpr Duration kQuitLookAfterTime = std::chrono::seconds(1);
+  // A run that has gone on this long by the steady clock, doing little work (it waits), starts
+  // asking too; it is stopped kQuitWaitBound after it first heard yes. What it waited before
+  // that is not held against it.
+  static constexpr Duration kQuitWaitLookAfter = std::chrono::milliseconds(250);
+  static constexpr Duration kQuitWaitBound = std::chrono::seconds(1);
   // A run this long is named in the log: some seconds of work without a frame shown.
   static constexpr long kLongRun = 200000000;
   static constexpr Duration kLongRunTime = std::chrono::seconds(5);
@@ -52,7 +65,9 @@ public:
   // The program's loop has come round: what runs from here on is a new run.
   void Beat();
   // Asked, once a run has gone on long, whether the program has been asked to quit; a yes stops
-  // the running script, and only then is the check asked, so it may take the quit's message.
+  // the running script (at once if it has worked long, else once it has gone on kQuitWaitBound
+  // past the yes), and the check is not asked again in that run. The check may take the quit's message, but must keep the
+  // quit for the program's loop: a run that ends before it is stopped is followed by that loop.
   void SetQuitCheck(std::function<bool()> check) { mQuitCheck = std::move(check); }
   // True once a quit request has stopped a script.
   bool HasStoppedForQuit() const { return mStoppedForQuit; }
@@ -69,6 +84,7 @@ public:
   bool EndBudget();
 
 private:
+  using Clock = std::chrono::steady_clock;
   static void OnCount(lua_State* L, struct lua_Debug* ar);
   // Counts what was run and sets mNextStep; the reason to stop the running script, or null.
   const char* Look(lua_State* L, long spent);
@@ -81,13 +97,20 @@ private:
 
   lua_State* mState;
   std::function<bool()> mQuitCheck;
-  // The run so far: its instructions, and (once its first look has come) the processor time at
-  // its start and at the last look.
+  // The run so far: its instructions; once its first look has come, the steady clock at its
+  // start and at the last look; once it has gone on long, the processor time at its first and
+  // its last reading (and when that was); and once a quit has been heard of, when.
   long mRun = 0;
   bool mRunStarted = false;
-  Duration mRunStart{};
-  Duration mLastLook{};
-  Duration mLastQuitAsk = -kLookEvery;
+  Clock::time_point mRunStart;
+  Clock::time_point mLastLook;
+  bool mWorkTimed = false;
+  Duration mWorkStart{};
+  Duration mProcessorNow{};
+  Clock::time_point mProcessorRead;
+  Clock::time_point mLastQuitAsk;
+  bool mQuitHeard = false;
+  Clock::time_point mQuitHeardAt;
   long mNextStep = kFirstStep;
   long mLongRun = kLongRun;
   Duration mLongRunTime = kLongRunTime;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,8 +13,11 @@
 #include "core/TSettings.h"
 #include "game/shell/GameMain.h"
 #include "platform/os/Clock.h"
+#include "platform/window/Messages.h"
 #include "render/TDxDisplayHandler.h"
+#include "script/LuaApi.h"
 #include "script/binding/TScriptWatch.h"
+#include "script/binding/TWindowScript.h"
 #include "window/TScreen.h"
 #include "window/TWindow.h"
 #include "window/TWindowManager.h"
@@ -127,5 +131,94 @@ TEST_F(EngineTest, GameHandsEachKeyAndClickToTheWindowsOnce) {
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(log.find("stopped: the game is quitting"), std::string::npos) << log;
     EXPECT_EQ(log.find("without ending"), std::string::npos) << log;
+  }
+}
+
+namespace {
+
+// "waitALittle()": waits 20 ms and does nothing else, as a script's call to a program it starts
+// or a read from a pipe does. The test's close comes before the loop's first wait (sCloseAt 0)
+// or is posted at that wait. A loop that goes on long past the close fails, so that a watch
+// that never stops it cannot hold the test up for long.
+struct WaitingLoop {
+  static inline platform::window::headless::Window* sWindow = nullptr;
+  static inline int sCloseAt = 0;
+  static inline int sWaits = 0;
+  static inline int sWaitsAtClose = 0;
+  static constexpr int kGivenUpAfter = 500;  // waits after the close: ten seconds of them
+
+  static int WaitALittle(lua_State* L) {
+    ++sWaits;
+    if (sCloseAt > 0 && sWaits == sCloseAt) {
+      sWaitsAtClose = sWaits;
+      sWindow->PostMessage(platform::window::MakeMessage(platform::window::WM_CLOSE));
+    }
+    if (sWaits - sWaitsAtClose > kGivenUpAfter) {
+      lua_pushstring(L, "still waiting long after the close");
+      lua_error(L);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return 0;
+  }
+};
+
+}  // namespace
+
+// A script that waits in a loop spends next to no processor time, yet a close stops it about a
+// second after the close came (at most a few seconds of its waits), whether the close was
+// already waiting when it started or came while it looped; the game then ends as it does on a
+// close.
+TEST_F(EngineTest, AGameWhoseScriptWaitsInALoopEndsSoonAfterItsClose) {
+  SetGameSettings();
+  std::filesystem::create_directories(mWork + "/assets/scripts");
+  struct Case {
+    const char* what;
+    const char* setUp;  // what the game flow does before it waits
+    int closeAt;
+  };
+  const Case cases[] = {
+      {"the close waiting before the loop starts", "", 0},
+      {"the close coming while it loops", "", 30},
+      {"the close waiting before a loop after much quick work",
+       "  local n = 0 for i = 1, 20000 do n = n + i end\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteAsset("scripts/mainloop.lua", std::string("return function()\n") + c.setUp +
+                                           "  while true do\n"
+                                           "    waitALittle()\n"
+                                           "  end\n"
+                                           "end");
+    WaitingLoop::sCloseAt = c.closeAt;
+    WaitingLoop::sWaits = WaitingLoop::sWaitsAtClose = 0;
+    std::string log;
+    const int code = Run("--multiple", [&](TPlatform* p) {
+      WaitingLoop::sWindow = HeadlessWindow(p);
+      ASSERT_NE(WaitingLoop::sWindow, nullptr);
+      TWindowScript* host = TWindowScript::Of(p->GetWindowManager());
+      ASSERT_NE(host, nullptr);
+      lua_register(host->GetState(), "waitALittle", &WaitingLoop::WaitALittle);
+      if (c.closeAt == 0)
+        WaitingLoop::sWindow->PostMessage(
+            platform::window::MakeMessage(platform::window::WM_CLOSE));
+      EXPECT_EQ(GameMain(p, ""), 0) << "the game ends by its close";
+      std::ifstream in(GetLogFilePath().CStr());
+      std::stringstream text;
+      text << in.rdbuf();
+      log = text.str();
+    });
+    EXPECT_TRUE(sBodyRan);
+    EXPECT_EQ(code, 0);
+    EXPECT_GE(WaitingLoop::sWaits, std::max(c.closeAt, 1));
+    // About a second of 20 ms waits after the close (after quick work, a few more before the
+    // loop is looked at), and some to spare: not the ten seconds' worth after which the loop
+    // gives up.
+    EXPECT_LT(WaitingLoop::sWaits - WaitingLoop::sWaitsAtClose, 200);
+    // The loop's script and line, and why it stopped.
+    const size_t stop = log.find("Script scripts/mainloop.lua:");
+    ASSERT_NE(stop, std::string::npos) << log;
+    EXPECT_NE(log.substr(stop, log.find('\n', stop) - stop).find("stopped: the game is quitting"),
+              std::string::npos)
+        << log;
   }
 }

@@ -155,8 +155,10 @@ TEST_F(ScriptWatchTest, ARunOfSlowInstructionsIsBoundedInTimeAsWellAsInCount) {
 
 // A run's time is the time its scripts take: what the program does between a beat and their
 // first instruction (a slow frame's drawing), working or waiting, is none of it, and a run held
-// up while it does no work (the process stopped, the machine loaded) has not run for that time.
-// No such run asks for the quit, is named in the log or spends a budget's time.
+// up while it does no work (the process stopped, the machine loaded) has not worked meanwhile.
+// No such run is stopped for the quit, is named in the log or spends a budget's time, and a
+// frame's scripts never ask for the quit. (A held-up run may ask once it goes on: to the watch
+// it has waited, but the quit it then hears of has only just come for it.)
 TEST_F(ScriptWatchTest, ARunIsTimedByWhatItsScriptsDoNotByTheTimeAroundThem) {
   RegisterHoldUp();
   int asked = 0;
@@ -170,6 +172,7 @@ TEST_F(ScriptWatchTest, ARunIsTimedByWhatItsScriptsDoNotByTheTimeAroundThem) {
     const char* what;
     std::function<void()> before;  // what the program does before the run
     const char* text;
+    bool heldUp;
   };
   const Case cases[] = {
       {"a frame drawn after a beat, working",
@@ -177,16 +180,17 @@ TEST_F(ScriptWatchTest, ARunIsTimedByWhatItsScriptsDoNotByTheTimeAroundThem) {
          Watch().Beat();
          Work(kHeldUp);
        },
-       kFrame},
+       kFrame, false},
       {"a frame drawn after a beat, waiting",
        [&] {
          Watch().Beat();
          std::this_thread::sleep_for(kHeldUp);
        },
-       kFrame},
+       kFrame, false},
       {"a run held up in its middle", [&] { Watch().Beat(); },
        "local n = 0 for i = 1, 2000 do n = n + i end holdUp()\n"
-       "for i = 1, 2000 do n = n + i end gSum = n / 2"},
+       "for i = 1, 2000 do n = n + i end gSum = n / 2",
+       true},
   };
   int frame = 0;
   for (const Case& c : cases) {
@@ -196,7 +200,9 @@ TEST_F(ScriptWatchTest, ARunIsTimedByWhatItsScriptsDoNotByTheTimeAroundThem) {
     c.before();
     EXPECT_EQ(Call(c.text, ("@" + name).c_str()), 0);
     EXPECT_EQ(Number("gSum"), 2001000);
-    EXPECT_EQ(asked, 0) << "the quit is not asked for";
+    if (!c.heldUp) {
+      EXPECT_EQ(asked, 0) << "the quit is not asked for";
+    }
     EXPECT_FALSE(Watch().HasStoppedForQuit());
     EXPECT_EQ(Log().find(name), std::string::npos) << Log();
   }
@@ -210,6 +216,46 @@ TEST_F(ScriptWatchTest, ARunIsTimedByWhatItsScriptsDoNotByTheTimeAroundThem) {
             0);
   EXPECT_FALSE(Watch().EndBudget());
   EXPECT_EQ(Number("gLast"), 2000);
+}
+
+// A run that waits in a loop (for a program it started, a pipe, a sleep) does next to no work:
+// a quit stops it about a second after it came all the same. The time a run waited before the
+// quit came does not count against it: one that ends soon after the quit is not stopped.
+TEST_F(ScriptWatchTest, ARunThatWaitsIsStoppedAboutASecondAfterTheQuitCameNotBefore) {
+  // "wait()": 20 ms of waiting; the quit comes at the sQuitAt-th wait. A loop that goes on
+  // long past the quit gives up with an error, so a watch that never stops it fails within seconds.
+  static int sWaits, sQuitAt;
+  static constexpr int kGivenUpAfter = 500;
+  lua_register(L, "wait", [](lua_State* L) {
+    if (++sWaits > sQuitAt + kGivenUpAfter) {
+      lua_pushstring(L, "still waiting long after the quit");
+      lua_error(L);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return 0;
+  });
+  Watch().SetQuitCheck([] { return sWaits >= sQuitAt; });
+
+  // Over a second of waiting before the quit, and under half of one after it.
+  sWaits = 0;
+  sQuitAt = 60;
+  EXPECT_EQ(Call("for i = 1, 80 do\n  wait()\nend", "@scripts/ends.lua"), 0);
+  EXPECT_EQ(sWaits, 80);
+  EXPECT_FALSE(Watch().HasStoppedForQuit());
+  EXPECT_EQ(Log().find("scripts/ends.lua"), std::string::npos) << Log();
+
+  Watch().Beat();
+  sWaits = 0;
+  sQuitAt = 30;
+  std::string error;
+  EXPECT_NE(Call("while true do\n  wait()\nend", "@scripts/waits.lua", &error), 0);
+  EXPECT_TRUE(Watch().HasStoppedForQuit());
+  // About fifty waits after the quit, and some to spare; not the hundreds after which it gives
+  // up.
+  EXPECT_LT(sWaits - sQuitAt, 150);
+  EXPECT_NE(error.find("scripts/waits.lua:"), std::string::npos) << error;
+  EXPECT_NE(error.find(": stopped: the game is quitting"), std::string::npos) << error;
+  Watch().SetQuitCheck(nullptr);
 }
 
 // A coroutine keeps the step its last run left it, as the main thread would but for the beat:
