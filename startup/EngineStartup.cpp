@@ -56,12 +56,16 @@ TXmlNode* RootElement(TXmlNode& document) {
 }
 
 // Asked by the script watch while a script runs long: a close of the window (the player's, or a
-// termination signal turned into one) or a quit message already waiting. A close found here is
-// left as the loop's pending request, so the game quits as usual once the script has stopped.
-bool QuitIsWaiting(TPlatformData& p) {
+// termination signal turned into one) or a quit message already waiting. Only a script stopped
+// for it takes it: a close taken here becomes the loop's pending request, so the game quits as
+// usual once the script has stopped; one merely seen stays behind the input that came before it.
+bool QuitIsWaiting(TPlatformData& p, bool take) {
   if (p.mCloseRequest) return true;
   platform::window::IWindow* window = p.GetWindow();
   if (!window) return false;
+  if (!take)
+    return window->HasMessage(platform::window::WM_CLOSE) ||
+           window->HasMessage(platform::window::WM_QUIT);
   platform::window::Message m;
   if (window->PeekMessage(m, platform::window::WM_CLOSE)) {
     p.mCloseRequest = true;
@@ -121,7 +125,7 @@ TPlatform::TPlatform(TPlatformData* data) : mData(data) {
   SetConfig(kConfigUtf8ModeInit, GetConfig(kConfigUtf8Mode, str()));
   mData->mRandom.ReseedFromCrtRand();
   auto* host = new TWindowScript();
-  host->Watch().SetQuitCheck([data] { return QuitIsWaiting(*data); });
+  host->Watch().SetQuitCheck([data](bool take) { return QuitIsWaiting(*data, take); });
   mData->mWindowManager->SetScriptHost(host);
   RegisterOnlineWindows(mData->mWindowManager);
   SetPlatformConfigHook(&ApplyPlatformSetting);

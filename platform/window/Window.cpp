@@ -56,6 +56,14 @@ bool WindowBase::PeekMessage(Message& out, uint32_t filter) {
   return false;
 }
 
+bool WindowBase::HasMessage(uint32_t filter) {
+  Pump();
+  std::lock_guard<std::mutex> lock(mMutex);
+  for (const Message& m : mQueue)
+    if (m.message == filter) return true;
+  return false;
+}
+
 void WindowBase::Track(const Message& m) {
   switch (m.message) {
     case WM_KEYDOWN:

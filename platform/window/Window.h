@@ -47,6 +47,8 @@ public:
   virtual void PostMessage(const Message& message) = 0;
   // Takes the next message; with a filter only a message of that number is taken.
   virtual bool PeekMessage(Message& out, uint32_t filter = WM_NULL) = 0;
+  // Whether a message of that number is queued; it stays where it is.
+  virtual bool HasMessage(uint32_t filter) = 0;
   // Blocks until input arrives, Wake is called or the time is up.
   virtual void WaitForInput(uint32_t ms) = 0;
   // Ends a WaitForInput under way, or the next one, at once; safe from any thread.
@@ -62,6 +64,7 @@ class WindowBase : public IWindow {
 public:
   void PostMessage(const Message& message) override;
   bool PeekMessage(Message& out, uint32_t filter = WM_NULL) override;
+  bool HasMessage(uint32_t filter) override;
   bool IsKeyDown(int vk) const override;
   void GetMousePosition(int& x, int& y) const override;
   void Wake() override;

@@ -196,7 +196,7 @@ const char* TScriptWatch::Look(lua_State* L, long spent) {
   // The window's messages are looked at no more often than a look is meant to come.
   if (!mQuitHeard && now - mLastQuitAsk >= kLookEvery) {
     mLastQuitAsk = now;
-    if (mQuitCheck()) {
+    if (mQuitCheck(false)) {
       mQuitHeard = true;
       mQuitHeardAt = now;
     }
@@ -204,6 +204,7 @@ const char* TScriptWatch::Look(lua_State* L, long spent) {
   // A run that works on is stopped as soon as the quit is heard of; one that waits may end by
   // itself a little after, but no time before the quit counts against it.
   if (!mQuitHeard || (!worksOn && now - mQuitHeardAt < kQuitWaitBound)) return nullptr;
+  mQuitCheck(true);
   mStoppedForQuit = true;
   return mStopping = "stopped: the game is quitting";
 }

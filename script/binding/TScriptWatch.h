@@ -66,9 +66,11 @@ public:
   void Beat();
   // Asked, once a run has gone on long, whether the program has been asked to quit; a yes stops
   // the running script (at once if it has worked long, else once it has gone on kQuitWaitBound
-  // past the yes), and the check is not asked again in that run. The check may take the quit's message, but must keep the
-  // quit for the program's loop: a run that ends before it is stopped is followed by that loop.
-  void SetQuitCheck(std::function<bool()> check) { mQuitCheck = std::move(check); }
+  // past the yes). It is asked with `take` false until the script is stopped, and must then
+  // leave the quit where it is: a run that ends by itself first is followed by the program's
+  // loop, which hands on the input that came before the quit. Asked with `take` true as the
+  // script is stopped, it takes the quit for that loop to act on first.
+  void SetQuitCheck(std::function<bool(bool take)> check) { mQuitCheck = std::move(check); }
   // True once a quit request has stopped a script.
   bool HasStoppedForQuit() const { return mStoppedForQuit; }
   // The bound past which a run is named in the log (kLongRun and kLongRunTime unless changed).
@@ -96,7 +98,7 @@ private:
   void ShortenThreadSteps();
 
   lua_State* mState;
-  std::function<bool()> mQuitCheck;
+  std::function<bool(bool take)> mQuitCheck;
   // The run so far: its instructions; once its first look has come, the steady clock at its
   // start and at the last look; once it has gone on long, the processor time at its first and
   // its last reading (and when that was); and once a quit has been heard of, when.

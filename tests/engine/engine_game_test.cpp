@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "EngineFixture.h"
 
@@ -50,17 +51,25 @@ TEST_F(EngineTest, GameShowsItsTitleAndEndsOnCloseRequest) {
 
 namespace {
 
-// Counts the key presses and clicks that reach it.
+// Set by the game's "scripts/quitverify.lua", which the game runs once it has taken the close.
+bool sQuitSeen = false;
+int QuitSeen(lua_State*) {
+  sQuitSeen = true;
+  return 0;
+}
+
+// Counts the key presses and clicks that reach it before the game has taken the close: input
+// handed on after it would go to what the quit opens, not to the game.
 // The counts live with the test: the window itself may be gone when the game has ended.
 class InputCounter : public TWindow {
 public:
   InputCounter(int& keys, int& clicks) : mKeys(keys), mClicks(clicks) {}
   bool OnKeyDown(unsigned char, int) override {
-    ++mKeys;
+    if (!sQuitSeen) ++mKeys;
     return true;
   }
   bool OnMouseDown(const TPoint&) override {
-    ++mClicks;
+    if (!sQuitSeen) ++mClicks;
     return true;
   }
   int& mKeys;
@@ -69,35 +78,65 @@ public:
 
 }  // namespace
 
+namespace {
+
+// "holdUp(ms)": waits, as a script's call to a slow program or a stopped machine does; what the
+// player does meanwhile comes first.
+std::function<void()> sDuringHoldUp;
+int HoldUp(lua_State* L) {
+  // Once only: the player's input comes at the first wait.
+  if (auto input = std::exchange(sDuringHoldUp, nullptr)) input();
+  std::this_thread::sleep_for(std::chrono::milliseconds(long(lua_tonumber(L, 1))));
+  return 0;
+}
+
+}  // namespace
+
 // A start that takes long before the game flow's first instruction (a slow display, sound
 // device or fonts, a loaded machine) is no script's time: the close waiting behind the player's
-// input stops no script, and that input still reaches the windows before the game ends.
+// input stops no script, and that input still reaches the windows before the game ends. So is
+// a run that waits a while, the input and the close coming meanwhile, and then ends by itself:
+// the close it saw waiting stays behind the input that came before it.
 TEST_F(EngineTest, GameHandsEachKeyAndClickToTheWindowsOnce) {
   SetGameSettings();
   // A game flow that sets itself up, as every game's does, then only waits: the game runs until
   // the close request.
   std::filesystem::create_directories(mWork + "/assets/scripts");
-  WriteAsset("scripts/mainloop.lua",
-             "return function()\n"
-             "  local n = 0 for i = 1, 1000 do n = n + i end\n"
-             "  while true do WaitForMessage() end\n"
-             "end");
   const auto slow = TScriptWatch::kQuitLookAfterTime + std::chrono::milliseconds(300);
+  // Past the time after which a waiting run looks for a quit, short of the bound that stops it.
+  const long waitsAWhile =
+      long(std::chrono::duration_cast<std::chrono::milliseconds>(TScriptWatch::kQuitWaitLookAfter +
+                                                                 TScriptWatch::kQuitWaitBound / 2)
+               .count());
   struct Case {
     const char* what;
     std::function<void()> slowStart;
+    std::string flowStart;  // the game flow's own first steps
   };
   const Case cases[] = {
-      {"a quick start", [] {}},
-      {"a start that waits", [&] { std::this_thread::sleep_for(slow); }},
+      {"a quick start", [] {}, ""},
+      {"a start that waits", [&] { std::this_thread::sleep_for(slow); }, ""},
       {"a start that works on the processor",
        [&] {
          const auto start = platform::os::ThreadProcessorTime();
          while (platform::os::ThreadProcessorTime() - start < slow) {}
-       }},
+       },
+       ""},
+      {"input and the close while a run waits a while", [] {},
+       "  holdUp(" + std::to_string(waitsAWhile) +
+           ")\n"
+           "  local m = 0 for i = 1, 1000 do m = m + i end\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    WriteAsset("scripts/mainloop.lua",
+               "return function()\n"
+               "  local n = 0 for i = 1, 1000 do n = n + i end\n" +
+                   c.flowStart +
+                   "  while true do WaitForMessage() end\n"
+                   "end");
+    WriteAsset("scripts/quitverify.lua", "quitSeen()");
+    sQuitSeen = false;
     int keys = 0, clicks = 0;
     std::string log;
     const int code = Run("--multiple", [&](TPlatform* p) {
@@ -109,15 +148,26 @@ TEST_F(EngineTest, GameHandsEachKeyAndClickToTheWindowsOnce) {
       counter->SetSize(800, 600);
       root->AddChild(std::unique_ptr<TWindow>(counter));
       wm->SetFocus(counter);
+      TWindowScript* host = TWindowScript::Of(wm);
+      ASSERT_NE(host, nullptr);
+      lua_register(host->GetState(), "holdUp", &HoldUp);
+      lua_register(host->GetState(), "quitSeen", &QuitSeen);
 
       auto* w = HeadlessWindow(p);
-      using namespace platform::window;
-      w->PostMessage(MakeMessage(WM_MOUSEMOVE, 0, MakeLParam(100, 100)));
-      w->PostMessage(MakeMessage(WM_KEYDOWN, 'A'));
-      w->PostMessage(MakeMessage(WM_KEYUP, 'A', 0xC0000001));
-      w->PostMessage(MakeMessage(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(100, 100)));
-      w->PostMessage(MakeMessage(WM_LBUTTONUP, 0, MakeLParam(100, 100)));
-      w->PostMessage(MakeMessage(WM_CLOSE));
+      auto playerInput = [w] {
+        using namespace platform::window;
+        w->PostMessage(MakeMessage(WM_MOUSEMOVE, 0, MakeLParam(100, 100)));
+        w->PostMessage(MakeMessage(WM_KEYDOWN, 'A'));
+        w->PostMessage(MakeMessage(WM_KEYUP, 'A', 0xC0000001));
+        w->PostMessage(MakeMessage(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(100, 100)));
+        w->PostMessage(MakeMessage(WM_LBUTTONUP, 0, MakeLParam(100, 100)));
+        w->PostMessage(MakeMessage(WM_CLOSE));
+      };
+      if (c.flowStart.empty()) {
+        playerInput();
+      } else {
+        sDuringHoldUp = playerInput;
+      }
       c.slowStart();
       EXPECT_EQ(GameMain(p, ""), 0) << "the game ends by its close";
       std::ifstream in(GetLogFilePath().CStr());
@@ -127,6 +177,7 @@ TEST_F(EngineTest, GameHandsEachKeyAndClickToTheWindowsOnce) {
     });
     EXPECT_TRUE(sBodyRan);
     EXPECT_EQ(code, 0);
+    EXPECT_TRUE(sQuitSeen);
     EXPECT_EQ(keys, 1);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(log.find("stopped: the game is quitting"), std::string::npos) << log;

@@ -76,7 +76,7 @@ protected:
     const int user = g.CreateNewUser("Ann");
     g.ResetUser();
     g.GetPrefs().SetString("usergamedata", stored, user, true);
-    Watch().SetQuitCheck([] { return true; });
+    Watch().SetQuitCheck([](bool) { return true; });
     return user;
   }
   // The program's quit once the quit has stopped its scripts: its loop comes round no more,

@@ -83,7 +83,7 @@ TEST_F(ScriptWatchTest, ABudgetStopsARunHoweverItHidesItsLoopAndTheNextRunGoesOn
 
 TEST_F(ScriptWatchTest, AQuitAskedWhileAScriptRunsStopsItNamingItsFileAndLine) {
   int asked = 0;
-  Watch().SetQuitCheck([&] { return ++asked >= 3; });
+  Watch().SetQuitCheck([&](bool) { return ++asked >= 3; });
   // A frame's worth of work never asks.
   EXPECT_EQ(Call("for i = 1, 100000 do end", "=frame"), 0);
   EXPECT_EQ(asked, 0);
@@ -126,7 +126,7 @@ TEST_F(ScriptWatchTest, ARunOfSlowInstructionsIsBoundedInTimeAsWellAsInCount) {
   // Each loop would work for four seconds; each bound is well under that.
   const char kSlowLoop[] = "for i = 1, 4000 do\n  gAt = i nap()\nend";
 
-  Watch().SetQuitCheck([] { return true; });
+  Watch().SetQuitCheck([](bool) { return true; });
   std::string error;
   EXPECT_NE(Call(kSlowLoop, "@scripts/slow.lua", &error), 0);
   EXPECT_LT(Number("gAt"), 3000);
@@ -162,7 +162,7 @@ TEST_F(ScriptWatchTest, ARunOfSlowInstructionsIsBoundedInTimeAsWellAsInCount) {
 TEST_F(ScriptWatchTest, ARunIsTimedByWhatItsScriptsDoNotByTheTimeAroundThem) {
   RegisterHoldUp();
   int asked = 0;
-  Watch().SetQuitCheck([&] {
+  Watch().SetQuitCheck([&](bool) {
     ++asked;
     return true;
   });
@@ -234,7 +234,7 @@ TEST_F(ScriptWatchTest, ARunThatWaitsIsStoppedAboutASecondAfterTheQuitCameNotBef
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return 0;
   });
-  Watch().SetQuitCheck([] { return sWaits >= sQuitAt; });
+  Watch().SetQuitCheck([](bool) { return sWaits >= sQuitAt; });
 
   // Over a second of waiting before the quit, and under half of one after it.
   sWaits = 0;
@@ -275,7 +275,7 @@ TEST_F(ScriptWatchTest, ACoroutineWhoseLastRunWasQuickIsLookedAtSoonInItsNextRun
                  "@scripts/flow.lua"),
             0);
   Watch().Beat();
-  Watch().SetQuitCheck([] { return true; });
+  Watch().SetQuitCheck([](bool) { return true; });
   std::string error;
   EXPECT_NE(Call("local ok, e = coroutine.resume(gCo) error(e, 0)", "@scripts/resume.lua", &error),
             0);
