@@ -747,3 +747,37 @@ TEST_F(LayerPuzzlePlayTest, APressAfterAReleaseLostOutsideTheWindowLetsThePhotoG
 }
 
 }  // namespace
+
+namespace {
+
+// The hint flies the tree home while the player holds the meadow on its cell: the round is won
+// with the photo still in the hand, and its end card shows the whole picture, the sun over the
+// meadow as it lies in the stack, not the held meadow over every photo.
+TEST_F(LayerPuzzlePlayTest, ARoundWonWhileAPhotoIsHeldShowsItsWholePicture) {
+  Play([&](TPlatform* p, QMGameManager&) {
+    Open(p);
+    QMLayerPuzzleWindow* w = Puzzle();
+    ASSERT_NE(w, nullptr);
+    TWindowManager* wm = p->GetWindowManager();
+    QMLayerPuzzlePiece* back = PieceOf(w, "back_meadow");
+    SolveMeadow(p, w, "tree_meadow");
+    Tick(p, 500);
+    const TPoint sunMiddle(560, 100);
+    const uint32_t sun = DrawNow().At(sunMiddle.x, sunMiddle.y);
+    Host()->DoLuaString("gHint = tostring(LayerShowHint())");
+    ASSERT_EQ(Host()->GetGlobalString("gHint"), str("true"));
+
+    Send(p, kEventMouseMove, 450, 70);
+    Send(p, kEventLeftDown, 450, 70);  // the meadow's corner, on its cell
+    ASSERT_EQ(w->HeldPiece(), back);
+    TWindow* puzzleScreen = w->GetParent();
+    for (int i = 0; i < 400 && wm->GetTopModal() == puzzleScreen; ++i) Tick(p, 16);
+    ASSERT_TRUE(w->IsRoundOver());
+    ASSERT_NE(wm->GetTopModal(), puzzleScreen) << "the round's end card is up";
+    EXPECT_EQ(DrawNow().At(sunMiddle.x, sunMiddle.y), sun) << "the sun shows over the meadow";
+    Send(p, kEventLeftUp, 450, 70);
+    EXPECT_EQ(DrawNow().At(sunMiddle.x, sunMiddle.y), sun);
+  });
+}
+
+}  // namespace
