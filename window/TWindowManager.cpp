@@ -434,14 +434,25 @@ void TWindowManager::HandleEvent(const TPlatformEvent& e) {
     case kEventLeftUp:
     case kEventMouseMove:
     case kEventMouseHover:
+      if (e.type == kEventLeftDown && mCapture) {
+        // The release of the press that took the pointer never came (it was let go outside the
+        // game's window): the holder is given it where the pointer was last seen, so that it
+        // ends what the press began, and this press starts afresh.
+        TPlatformEvent up = e;
+        up.type = kEventLeftUp;
+        up.x = mLastPointer.x;
+        up.y = mLastPointer.y;
+        mLeftHeld = false;
+        RouteCaptured(up, topHandle);
+        mCapture = TWindowHandle();
+        DrainMessages();
+        top = GetTopModal();
+        if (!top) break;
+        topHandle = TWindowHandle(top);
+      }
       mLastPointer = TPoint(e.x, e.y);
       mPointerSeen = true;
-      if (e.type == kEventLeftDown) {
-        mLeftHeld = true;
-        // The release of the press that took the pointer never came (it was let go outside the
-        // game's window): this press starts afresh.
-        mCapture = TWindowHandle();
-      }
+      if (e.type == kEventLeftDown) mLeftHeld = true;
       if (e.type == kEventLeftUp) mLeftHeld = false;
       if (e.type == kEventLeftDown && IsSecondClickOnNewScreen(e, topHandle)) {
         mSwallowRelease = true;

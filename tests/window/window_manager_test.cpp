@@ -409,12 +409,13 @@ TEST_F(WindowTest, AWindowHoldingThePointerTakesItsMovesAndReleaseUntilFreed) {
                                "held: up 500,400", "other: move 200,500"}));
   EXPECT_EQ(mManager->GetCapture(), nullptr);
 
-  // A press whose release never came: the next press goes where it is, and frees the pointer.
+  // A press whose release never came: the holder is given it where the pointer was last seen,
+  // then the next press goes where it is, and the pointer is free.
   mManager->HandleEvent(MakeEvent(kEventLeftDown, 150, 150));
   mJournal.clear();
   mManager->HandleEvent(MakeEvent(kEventLeftDown, 600, 500));
   mManager->HandleEvent(MakeEvent(kEventMouseMove, 610, 500));
-  EXPECT_EQ(mJournal, (Journal{"other: down 200,500", "other: move 210,500"}));
+  EXPECT_EQ(mJournal, (Journal{"held: up 50,50", "other: down 200,500", "other: move 210,500"}));
   EXPECT_EQ(mManager->GetCapture(), nullptr);
 
   // A screen opened over the holder takes the pointer.

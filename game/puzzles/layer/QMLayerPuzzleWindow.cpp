@@ -372,9 +372,11 @@ void QMLayerPuzzleWindow::Draw() {
   const bool began = renderer->Begin2d();
   const TDrawParams base(TVec2(0, 0), 1, 1, 0);
   // The photo in the player's hand lies above every other while held, though its layer in the
-  // stack stays what it is: the tree draws without it, then it alone on top.
+  // stack stays what it is: the tree draws without it, then it alone on top. A round won while
+  // a photo is held shows its whole picture, every photo in its layer.
   boost::shared_ptr<TSprite> held;
-  if (QMLayerPuzzlePiece* piece = HeldPiece()) held = piece->GetSprite();
+  QMLayerPuzzlePiece* piece = mRoundOver ? nullptr : HeldPiece();
+  if (piece) held = piece->GetSprite();
   if (held && (held->GetParent() != mSceneSprite.get() || !held->IsVisible())) held.reset();
   if (held) held->SetVisible(false);
   mSceneSprite->Draw(base, -1);

@@ -690,3 +690,94 @@ TEST_F(LayerPuzzlePlayTest, AHeldPhotoShowsAboveEveryOtherAndTakesItsLayerAgainW
 }
 
 }  // namespace
+
+namespace {
+
+// A drag let go outside the game's window: its release never comes, and the photo follows the
+// pointer back in. The next press lets it go where it lies, its drop counted, and starts afresh:
+// a press on that photo picks it again and holds the pointer over the buttons; a press on
+// another photo picks that one, and the first is no longer in the hand.
+TEST_F(LayerPuzzlePlayTest, APressAfterAReleaseLostOutsideTheWindowLetsThePhotoGoAndStartsAfresh) {
+  Play([&](TPlatform* p, QMGameManager&) {
+    Open(p);
+    QMLayerPuzzleWindow* w = Puzzle();
+    ASSERT_NE(w, nullptr);
+    TWindowManager* wm = p->GetWindowManager();
+    QMLayerPuzzlePiece* sun = PieceOf(w, "sun_meadow");
+    QMLayerPuzzlePiece* back = PieceOf(w, "back_meadow");
+    auto* hint = WindowCast<TButton>(w->GetParent()->FindChild("layerhint", -1));
+    ASSERT_NE(hint, nullptr);
+    const auto loseRelease = [&](TPoint from, TPoint back_in) {
+      Send(p, kEventMouseMove, from.x, from.y);
+      Send(p, kEventLeftDown, from.x, from.y);
+      Send(p, kEventMouseMove, from.x + 20, from.y + 20);
+      Send(p, kEventMouseLeave, 0, 0);
+      Send(p, kEventMouseMove, back_in.x, back_in.y);
+    };
+
+    loseRelease({100, 100}, {300, 200});
+    ASSERT_EQ(sun->GetPicturePosition(), TPoint(260, 160));
+    Send(p, kEventLeftDown, 300, 200);
+    EXPECT_EQ(CountKey("IncorrectPhotoPlacements"), 1u) << "the lost drag's drop is counted";
+    EXPECT_TRUE(sun->IsDragging());
+    EXPECT_EQ(wm->GetCapture(), sun) << "picked afresh, the sun holds the pointer";
+    for (const TPoint at : {TPoint{250, 480}, TPoint{440, 556}, TPoint{100, 100}}) {
+      Send(p, kEventMouseMove, at.x, at.y);
+      EXPECT_EQ(sun->GetPicturePosition(), TPoint(at.x - 40, at.y - 40))
+          << "the sun follows to " << at.x << "," << at.y;
+    }
+    EXPECT_EQ(hint->GetState(), kButtonNormal) << "Hint did not light under the held sun";
+    Send(p, kEventLeftUp, 100, 100);
+    EXPECT_FALSE(sun->IsDragging());
+    EXPECT_EQ(CountKey("IncorrectPhotoPlacements"), 2u);
+
+    loseRelease({100, 100}, {200, 370});
+    Send(p, kEventLeftDown, 200, 370);  // on the meadow
+    EXPECT_FALSE(sun->IsDragging()) << "the sun is let go";
+    EXPECT_EQ(sun->GetPicturePosition(), TPoint(160, 330));
+    EXPECT_EQ(CountKey("IncorrectPhotoPlacements"), 3u);
+    EXPECT_EQ(w->HeldPiece(), back);
+    EXPECT_EQ(wm->GetCapture(), back);
+    Send(p, kEventMouseMove, 220, 390);
+    Send(p, kEventLeftUp, 220, 390);
+    EXPECT_EQ(back->GetPicturePosition(), TPoint(60, 270));
+    EXPECT_EQ(sun->GetPicturePosition(), TPoint(160, 330));
+    EXPECT_EQ(w->HeldPiece(), nullptr);
+  });
+}
+
+}  // namespace
+
+namespace {
+
+// The hint flies the tree home while the player holds the meadow on its cell: the round is won
+// with the photo still in the hand, and its end card shows the whole picture, the sun over the
+// meadow as it lies in the stack, not the held meadow over every photo.
+TEST_F(LayerPuzzlePlayTest, ARoundWonWhileAPhotoIsHeldShowsItsWholePicture) {
+  Play([&](TPlatform* p, QMGameManager&) {
+    Open(p);
+    QMLayerPuzzleWindow* w = Puzzle();
+    ASSERT_NE(w, nullptr);
+    TWindowManager* wm = p->GetWindowManager();
+    QMLayerPuzzlePiece* back = PieceOf(w, "back_meadow");
+    SolveMeadow(p, w, "tree_meadow");
+    Tick(p, 500);
+    const TPoint sunMiddle(560, 100);
+    const uint32_t sun = DrawNow().At(sunMiddle.x, sunMiddle.y);
+    Host()->DoLuaString("gHint = tostring(LayerShowHint())");
+    ASSERT_EQ(Host()->GetGlobalString("gHint"), str("true"));
+
+    Send(p, kEventMouseMove, 450, 70);
+    Send(p, kEventLeftDown, 450, 70);  // the meadow's corner, on its cell
+    ASSERT_EQ(w->HeldPiece(), back);
+    TWindow* puzzleScreen = w->GetParent();
+    for (int i = 0; i < 400 && wm->GetTopModal() == puzzleScreen; ++i) Tick(p, 16);
+    ASSERT_TRUE(w->IsRoundOver());
+    ASSERT_NE(wm->GetTopModal(), puzzleScreen) << "the round's end card is up";
+    EXPECT_EQ(DrawNow().At(sunMiddle.x, sunMiddle.y), sun) << "the sun shows over the meadow";
+    Send(p, kEventLeftUp, 450, 70);
+    EXPECT_EQ(DrawNow().At(sunMiddle.x, sunMiddle.y), sun);
+  });
+}
+
+}  // namespace
