@@ -116,6 +116,25 @@ Keeping KeepAside(const std::string& from, const FileReplaceHook& hook, std::str
   return Keeping::kKept;
 }
 
+// Keeps the file under `target` aside before it is replaced: kKept when it may be replaced (kept,
+// or nothing there to keep), kStopped when the hook stopped the save, kNone (logged) when a file
+// is there and no copy of it could be made.
+Keeping KeepBeforeReplacing(const std::string& target, const str& name, const FileReplaceHook& hook,
+                            str* keptAs) {
+  std::string kept;
+  const Keeping keeping = KeepAside(target, hook, kept);
+  if (keeping == Keeping::kStopped) return keeping;
+  if (keptAs != nullptr) *keptAs = str(kept.c_str());
+  // The old file may hold what nothing else does: without a copy it stays, as after a save on a
+  // full disk. One that is gone (moved away since it was read) has nothing left to keep.
+  if (keeping == Keeping::kNone && platform::os::PathTaken(target)) {
+    EngineLog("%s could not be kept aside (no copy of it could be made); it is not replaced",
+              name.CStr());
+    return Keeping::kNone;
+  }
+  return Keeping::kKept;
+}
+
 }  // namespace
 
 bool MoveFileOver(const str& fromName, const str& name, bool keepAside, const FileReplaceHook& hook,
@@ -124,17 +143,7 @@ bool MoveFileOver(const str& fromName, const str& name, bool keepAside, const Fi
   const str from = ResolveFilePath(fromName, false), to = ResolveFilePath(name, false);
   const std::string target(to.CStr(), to.Length());
   if (target.empty()) return false;
-  if (keepAside) {
-    std::string kept;
-    const Keeping keeping = KeepAside(target, hook, kept);
-    if (keeping == Keeping::kStopped) return false;
-    if (keptAs != nullptr) *keptAs = str(kept.c_str());
-    if (keeping == Keeping::kNone && platform::os::PathTaken(target)) {
-      EngineLog("%s could not be kept aside (no copy of it could be made); it is not replaced",
-                name.CStr());
-      return false;
-    }
-  }
+  if (keepAside && KeepBeforeReplacing(target, name, hook, keptAs) != Keeping::kKept) return false;
   if (!Allowed(hook, FileReplaceStep::kTakeName) ||
       !platform::os::RenameFile(std::string(from.CStr(), from.Length()), target))
     return false;
@@ -168,17 +177,9 @@ bool ReplaceFileWhole(const str& name, const void* bytes, size_t size, bool keep
   // Without the flush a power loss after the rename can leave the name on an empty file.
   complete = complete && platform::os::FlushFile(from);
   if (complete && keepAside) {
-    std::string kept;
-    const Keeping keeping = KeepAside(to, hook, kept);
+    const Keeping keeping = KeepBeforeReplacing(to, name, hook, keptAs);
     if (keeping == Keeping::kStopped) return false;
-    if (keptAs != nullptr) *keptAs = str(kept.c_str());
-    // The old file may hold what nothing else does: without a copy it stays, as after a save on
-    // a full disk. One that is gone (moved away since it was read) has nothing left to keep.
-    if (keeping == Keeping::kNone && platform::os::PathTaken(to)) {
-      EngineLog("%s could not be kept aside (no copy of it could be made); it is not replaced",
-                name.CStr());
-      complete = false;
-    }
+    complete = keeping == Keeping::kKept;
   }
   if (complete && !Allowed(hook, FileReplaceStep::kReplace)) return false;
   bool replaced = complete && !to.empty() && platform::os::RenameFile(from, to);

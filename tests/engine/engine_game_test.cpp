@@ -51,6 +51,14 @@ TEST_F(EngineTest, GameShowsItsTitleAndEndsOnCloseRequest) {
 
 namespace {
 
+// The engine log as the game has written it so far.
+std::string ReadLogFile() {
+  std::ifstream in(GetLogFilePath().CStr());
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 // Set by the game's "scripts/quitverify.lua", which the game runs once it has taken the close.
 bool sQuitSeen = false;
 int QuitSeen(lua_State*) {
@@ -170,10 +178,7 @@ TEST_F(EngineTest, GameHandsEachKeyAndClickToTheWindowsOnce) {
       }
       c.slowStart();
       EXPECT_EQ(GameMain(p, ""), 0) << "the game ends by its close";
-      std::ifstream in(GetLogFilePath().CStr());
-      std::stringstream text;
-      text << in.rdbuf();
-      log = text.str();
+      log = ReadLogFile();
     });
     EXPECT_TRUE(sBodyRan);
     EXPECT_EQ(code, 0);
@@ -253,10 +258,7 @@ TEST_F(EngineTest, AGameWhoseScriptWaitsInALoopEndsSoonAfterItsClose) {
         WaitingLoop::sWindow->PostMessage(
             platform::window::MakeMessage(platform::window::WM_CLOSE));
       EXPECT_EQ(GameMain(p, ""), 0) << "the game ends by its close";
-      std::ifstream in(GetLogFilePath().CStr());
-      std::stringstream text;
-      text << in.rdbuf();
-      log = text.str();
+      log = ReadLogFile();
     });
     EXPECT_TRUE(sBodyRan);
     EXPECT_EQ(code, 0);

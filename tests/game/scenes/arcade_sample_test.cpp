@@ -60,12 +60,21 @@ protected:
     return true;
   }
   static QMArcadeGame* Game() { return WindowCast<QMArcadeGame>(Find("puzzleWindow")); }
-  // The arcade run from the menu, at a chosen level, once its scene has faded in.
-  static QMArcadeGame* OpenLevel(QMGameManager& game, int level) {
+  // The arcade run from the menu, as its first level starts.
+  static QMArcadeGame* OpenArcade() {
     if (!Wm()->RunScriptFile(Wm()->GetRoot(), "scripts/menu.lua")) return nullptr;
     Frames(48);
     if (!Press("arcade")) return nullptr;
-    QMArcadeGame* g = Game();
+    return Game();
+  }
+  // The game's two random sequences from one seed, as a run starts them.
+  static void Seed(TPlatform* p, uint32_t seed) {
+    CrtSrand(seed);
+    p->GetData()->mRandom.init_genrand(seed);
+  }
+  // The arcade run from the menu, at a chosen level, once its scene has faded in.
+  static QMArcadeGame* OpenLevel(QMGameManager& game, int level) {
+    QMArcadeGame* g = OpenArcade();
     if (!g) return nullptr;
     game.SetArcadeLevel(level);
     g->StartLevel();
@@ -100,10 +109,7 @@ protected:
 
 TEST_F(ArcadeSampleTest, AnArcadeRunGoesFromTheMenuThroughPauseAndResumeToTheGameOverScreen) {
   RunGame([&](TPlatform*, QMGameManager& game) {
-    ASSERT_TRUE(Wm()->RunScriptFile(Wm()->GetRoot(), "scripts/menu.lua"));
-    Frames(48);
-    ASSERT_TRUE(Press("arcade"));
-    QMArcadeGame* g = Game();
+    QMArcadeGame* g = OpenArcade();
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(game.GetCurrentGameMode(), 1);
     EXPECT_EQ(g->GetLevel(), 1);
@@ -497,16 +503,12 @@ TEST_F(ArcadeSampleTest, TheClockShowsNoTimeLeftWhenTheRunEndsForTime) {
 // a click on each copy, wherever it lies, counts it off the entry and none costs time.
 TEST_F(ArcadeSampleTest, TheWoodenRoomsShellsAreAskedForTogetherAndEveryCopyCounts) {
   RunGame([&](TPlatform* p, QMGameManager& game) {
-    ASSERT_TRUE(Wm()->RunScriptFile(Wm()->GetRoot(), "scripts/menu.lua"));
-    Frames(48);
-    ASSERT_TRUE(Press("arcade"));
-    QMArcadeGame* g = Game();
+    QMArcadeGame* g = OpenArcade();
     ASSERT_NE(g, nullptr);
     int withEntry = 0;
     for (uint32_t seed = 1; seed <= 8; ++seed) {
       SCOPED_TRACE("seed " + std::to_string(seed));
-      CrtSrand(seed);
-      p->GetData()->mRandom.init_genrand(seed);
+      Seed(p, seed);
       game.SetArcadeLevel(1);
       g->StartLevel();
       Frames(2000);
@@ -567,15 +569,11 @@ TEST_F(ArcadeSampleTest, TheWoodenRoomsShellsAreAskedForTogetherAndEveryCopyCoun
 // click, and with every copy found the entry is done and the level ends.
 TEST_F(ArcadeSampleTest, AResumedRunKeepsTheShellsFoundBeforeItWasSaved) {
   RunGame([&](TPlatform* p, QMGameManager& game) {
-    ASSERT_TRUE(Wm()->RunScriptFile(Wm()->GetRoot(), "scripts/menu.lua"));
-    Frames(48);
-    ASSERT_TRUE(Press("arcade"));
-    QMArcadeGame* g = Game();
+    QMArcadeGame* g = OpenArcade();
     ASSERT_NE(g, nullptr);
     int shellSlot = 0;
     for (uint32_t seed = 1; seed <= 20 && !shellSlot; ++seed) {
-      CrtSrand(seed);
-      p->GetData()->mRandom.init_genrand(seed);
+      Seed(p, seed);
       game.SetArcadeLevel(1);
       g->StartLevel();
       Frames(2000);
@@ -686,10 +684,7 @@ TEST_F(ArcadeSampleTest, ARunSavedWithSingleShellEntriesTakesAnyShellForThem) {
 // quick succession, or a hint just after a find, leave the entry green rather than tinted.
 TEST_F(ArcadeSampleTest, TheShellsEntryEndsInTheListsColourAfterFlashesThatMeet) {
   RunGame([&](TPlatform*, QMGameManager& game) {
-    ASSERT_TRUE(Wm()->RunScriptFile(Wm()->GetRoot(), "scripts/menu.lua"));
-    Frames(48);
-    ASSERT_TRUE(Press("arcade"));
-    QMArcadeGame* g = Game();
+    QMArcadeGame* g = OpenArcade();
     ASSERT_NE(g, nullptr);
     double next = 0.0;
     g->SetRealSource([&next] { return next; });
