@@ -9,11 +9,14 @@
 #include "core/TAnimTask.h"
 #include "core/TClock.h"
 #include "core/TPlatform.h"
+#include "core/TPlatformData.h"
 #include "core/str.h"
 #include "game/shell/GameRegistration.h"
 #include "game/shell/MetricsSession.h"
 #include "game/shell/QMGameManager.h"
 #include "game/shell/ScriptUtilities.h"
+#include "platform/window/Messages.h"
+#include "platform/window/Window.h"
 #include "render/TRenderer.h"
 #include "script/binding/TWindowScript.h"
 #include "sound/TSound.h"
@@ -67,6 +70,22 @@ bool CleanupWait::Animate() {
 
 namespace {
 
+// The quit that stopped the scripts waits for the loop to take it: a close as the platform's
+// pending request, a quit message back in the window's queue. Acted on without the loop, it is
+// taken here: left waiting, it would stop the scripts of the shutdown too, the last save among
+// them.
+void TakeTheQuitThatStoppedTheScripts(TPlatform* p) {
+  TPlatformData* data = p ? p->GetData() : nullptr;
+  if (!data) return;
+  if (data->mCloseRequest) {
+    data->mCloseRequest = false;
+    return;
+  }
+  platform::window::Message quit;
+  if (platform::window::IWindow* window = data->GetWindow())
+    window->PeekMessage(quit, platform::window::WM_QUIT);
+}
+
 TClock* TopModalClock(TWindowManager* wm) {
   TWindow* top = wm->GetTopModal();
   if (!top || !top->IsKindOf(TModalWindow::GetClassId())) return nullptr;
@@ -85,6 +104,7 @@ bool GameEventLoop(TPlatform* platform, QMGameManager* game, TWindowManager* wm)
       const bool quitAsked = host->Watch().HasStoppedForQuit();
       EngineLog("Main script \"%s\" stopped: %s; the game shuts down", kMainScript,
                 host->GetLastError().CStr());
+      if (quitAsked) TakeTheQuitThatStoppedTheScripts(platform);
       host->Watch().Beat();
       host->DoFile("scripts/quitverify.lua");
       return quitAsked;
@@ -167,6 +187,7 @@ int GameMain(TPlatform* platform, const char*) {
              host && host->Watch().HasStoppedForQuit()) {
     // The player or the system asked to quit while the game flow was starting: that quit, as
     // the loop takes one.
+    TakeTheQuitThatStoppedTheScripts(platform);
     host->Watch().Beat();
     host->DoFile("scripts/quitverify.lua");
     ranToQuit = true;

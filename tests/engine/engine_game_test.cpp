@@ -199,21 +199,28 @@ namespace {
 struct WaitingLoop {
   static inline platform::window::headless::Window* sWindow = nullptr;
   static inline int sCloseAt = 0;
+  static inline uint32_t sClose = platform::window::WM_CLOSE;  // or the quit message
   static inline int sWaits = 0;
   static inline int sWaitsAtClose = 0;
+  static inline bool sSaved = false;
   static constexpr int kGivenUpAfter = 500;  // waits after the close: ten seconds of them
 
   static int WaitALittle(lua_State* L) {
     ++sWaits;
     if (sCloseAt > 0 && sWaits == sCloseAt) {
       sWaitsAtClose = sWaits;
-      sWindow->PostMessage(platform::window::MakeMessage(platform::window::WM_CLOSE));
+      sWindow->PostMessage(platform::window::MakeMessage(sClose));
     }
     if (sWaits - sWaitsAtClose > kGivenUpAfter) {
       lua_pushstring(L, "still waiting long after the close");
       lua_error(L);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return 0;
+  }
+  // "saved()": the game's last save has run to its end.
+  static int Saved(lua_State*) {
+    sSaved = true;
     return 0;
   }
 };
@@ -223,7 +230,8 @@ struct WaitingLoop {
 // A script that waits in a loop spends next to no processor time, yet a close stops it about a
 // second after the close came (at most a few seconds of its waits), whether the close was
 // already waiting when it started or came while it looped; the game then ends as it does on a
-// close.
+// close: the close, once taken, stops none of the scripts of its shutdown, so the last save of a
+// game state that takes the scripts long to write runs to its end.
 TEST_F(EngineTest, AGameWhoseScriptWaitsInALoopEndsSoonAfterItsClose) {
   SetGameSettings();
   std::filesystem::create_directories(mWork + "/assets/scripts");
@@ -231,22 +239,36 @@ TEST_F(EngineTest, AGameWhoseScriptWaitsInALoopEndsSoonAfterItsClose) {
     const char* what;
     const char* setUp;  // what the game flow does before it waits
     int closeAt;
+    uint32_t close = platform::window::WM_CLOSE;
   };
   const Case cases[] = {
       {"the close waiting before the loop starts", "", 0},
       {"the close coming while it loops", "", 30},
       {"the close waiting before a loop after much quick work",
        "  local n = 0 for i = 1, 20000 do n = n + i end\n", 0},
+      {"a quit message coming while it loops", "", 30, platform::window::WM_QUIT},
   };
+  // The game's state written out by more instructions than the watch lets a run go before it
+  // looks for a quit.
+  const std::string save =
+      "function QMSerialized_save()\n"
+      "  local n = 0 for i = 1, " +
+      std::to_string(TScriptWatch::kQuitLookAfter) +
+      " do n = n + i end\n"
+      "  saved()\n"
+      "  return 'gState = {}'\n"
+      "end\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteAsset("scripts/mainloop.lua", std::string("return function()\n") + c.setUp +
+    WriteAsset("scripts/mainloop.lua", save + "return function()\n" + c.setUp +
                                            "  while true do\n"
                                            "    waitALittle()\n"
                                            "  end\n"
                                            "end");
     WaitingLoop::sCloseAt = c.closeAt;
+    WaitingLoop::sClose = c.close;
     WaitingLoop::sWaits = WaitingLoop::sWaitsAtClose = 0;
+    WaitingLoop::sSaved = false;
     std::string log;
     const int code = Run("--multiple", [&](TPlatform* p) {
       WaitingLoop::sWindow = HeadlessWindow(p);
@@ -254,9 +276,8 @@ TEST_F(EngineTest, AGameWhoseScriptWaitsInALoopEndsSoonAfterItsClose) {
       TWindowScript* host = TWindowScript::Of(p->GetWindowManager());
       ASSERT_NE(host, nullptr);
       lua_register(host->GetState(), "waitALittle", &WaitingLoop::WaitALittle);
-      if (c.closeAt == 0)
-        WaitingLoop::sWindow->PostMessage(
-            platform::window::MakeMessage(platform::window::WM_CLOSE));
+      lua_register(host->GetState(), "saved", &WaitingLoop::Saved);
+      if (c.closeAt == 0) WaitingLoop::sWindow->PostMessage(platform::window::MakeMessage(c.close));
       EXPECT_EQ(GameMain(p, ""), 0) << "the game ends by its close";
       log = ReadLogFile();
     });
@@ -273,5 +294,8 @@ TEST_F(EngineTest, AGameWhoseScriptWaitsInALoopEndsSoonAfterItsClose) {
     EXPECT_NE(log.substr(stop, log.find('\n', stop) - stop).find("stopped: the game is quitting"),
               std::string::npos)
         << log;
+    // Only the loop: the last save ran in full.
+    EXPECT_EQ(log.find("Script scripts/mainloop.lua:", stop + 1), std::string::npos) << log;
+    EXPECT_TRUE(WaitingLoop::sSaved);
   }
 }
