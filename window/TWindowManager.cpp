@@ -38,6 +38,16 @@ bool PresentDone() {
   return !d || d->IsPresentDone();
 }
 
+// A pointer event in w's client coordinates.
+TPlatformEvent InClient(const TWindow* w, const TPlatformEvent& e) {
+  TPoint p(e.x, e.y);
+  w->ScreenToClient(p);
+  TPlatformEvent c = e;
+  c.x = p.x;
+  c.y = p.y;
+  return c;
+}
+
 }  // namespace
 
 TWindowManager::TWindowManager() {
@@ -520,15 +530,14 @@ bool TWindowManager::RouteCaptured(const TPlatformEvent& e, const TWindowHandle&
     // A leave handler may have closed the screen or the window holding the pointer.
     if (!topHandle.Refers(GetTopModal()) || !mCapture.Refers(w)) return true;
   }
-  TPoint p = at;
-  w->ScreenToClient(p);
-  TPlatformEvent c = e;
-  c.x = p.x;
-  c.y = p.y;
-  const bool handled = w->DispatchEvent(c, false);
+  DeliverMouse(w, e);
+  return true;
+}
+
+void TWindowManager::DeliverMouse(TWindow* w, const TPlatformEvent& e) {
+  const bool handled = w->DispatchEvent(InClient(w, e), false);
   if (!handled && GetConfigFlag(kConfigOverlayMouse) && e.type == kEventLeftUp)
     PostMessage(new TMessage(kPressAnyKey, "mouse:up"));
-  return true;
 }
 
 void TWindowManager::RouteMouse(const TPlatformEvent& e, const TWindowHandle& topHandle) {
@@ -545,12 +554,7 @@ void TWindowManager::RouteMouse(const TPlatformEvent& e, const TWindowHandle& to
         h->OnMouseLeave();
         if (!handle || !IsHoverWindow(h)) continue;
       }
-      TPlatformEvent c = e;
-      TPoint p(e.x, e.y);
-      h->ScreenToClient(p);
-      c.x = p.x;
-      c.y = p.y;
-      h->DispatchEvent(c, false);
+      h->DispatchEvent(InClient(h, e), false);
     }
     return;
   }
@@ -559,15 +563,7 @@ void TWindowManager::RouteMouse(const TPlatformEvent& e, const TWindowHandle& to
   TPoint p(e.x, e.y);
   top->ScreenToClient(p);
   TWindow* w = top->FindChildAtPoint(p, -1);
-  if (!w) w = top;
-  TPoint wp(e.x, e.y);
-  w->ScreenToClient(wp);
-  TPlatformEvent c = e;
-  c.x = wp.x;
-  c.y = wp.y;
-  bool handled = w->DispatchEvent(c, false);
-  if (!handled && GetConfigFlag(kConfigOverlayMouse) && e.type == kEventLeftUp)
-    PostMessage(new TMessage(kPressAnyKey, "mouse:up"));
+  DeliverMouse(w ? w : top, e);
 }
 
 void TWindowManager::Frame() {

@@ -139,6 +139,9 @@ private:
   void RouteMouse(const TPlatformEvent& e, const TWindowHandle& top);
   // Hands a move or the release to the window holding the pointer; false when none does.
   bool RouteCaptured(const TPlatformEvent& e, const TWindowHandle& top);
+  // Hands a pointer event to w in its client coordinates; a release nothing takes tells an
+  // overlay that wants it that the mouse is up.
+  void DeliverMouse(TWindow* w, const TPlatformEvent& e);
   // Records a press of the left button; true when it is the second click of a double click
   // and the modal on top is not the one the first click went down on.
   bool IsSecondClickOnNewScreen(const TPlatformEvent& e, const TWindowHandle& top);

@@ -129,10 +129,7 @@ bool QMLayerPuzzlePiece::OnMouseDown(const TPoint& point) {
   // Every move and the release are this piece's until the release, wherever the pointer goes:
   // over another photo, a button or past the table's edge.
   if (TWindowManager* wm = TWindowManager::Instance()) wm->SetCapture(this);
-  if (mPuzzleWindow) {
-    mPuzzleWindow->HoldPiece(this);
-    mPuzzleWindow->PlayPickupSound();
-  }
+  if (mPuzzleWindow) mPuzzleWindow->PlayPickupSound();
   const TPoint at = GetPicturePosition();
   mDragOffset = TPoint(at.x - point.x, at.y - point.y);
   if (QMLayerGrid* grid = FindGrid()) grid->SetDragOffset(mDragOffset);
@@ -206,7 +203,6 @@ bool QMLayerPuzzlePiece::DropIfReleased() {
 }
 
 void QMLayerPuzzlePiece::StopDragging() {
-  if (mPuzzleWindow && mPuzzleWindow->HeldPiece() == this) mPuzzleWindow->HoldPiece(nullptr);
   mDragging = false;
   if (TWindowManager* wm = TWindowManager::Instance()) wm->ReleaseCapture(this);
 }

@@ -77,12 +77,11 @@ QMLayerPuzzleWindow::~QMLayerPuzzleWindow() {
 TSprite* QMLayerPuzzleWindow::GetRootSprite() const { return mSceneSprite.get(); }
 
 QMLayerPuzzlePiece* QMLayerPuzzleWindow::HeldPiece() const {
-  auto* piece = static_cast<QMLayerPuzzlePiece*>(mHeldPiece.Get());
-  return piece && piece->IsDragging() && piece->IsVisible() ? piece : nullptr;
-}
-
-void QMLayerPuzzleWindow::HoldPiece(QMLayerPuzzlePiece* piece) {
-  mHeldPiece = TWindowHandle(piece);
+  // A picked piece holds the pointer until it is let go.
+  TWindowManager* wm = TWindowManager::Instance();
+  auto* piece = wm ? WindowCast<QMLayerPuzzlePiece>(wm->GetCapture()) : nullptr;
+  return piece && piece->GetParent() == this && piece->IsDragging() && piece->IsVisible() ? piece
+                                                                                          : nullptr;
 }
 
 QMLayerGrid* QMLayerPuzzleWindow::GetGrid() const { return static_cast<QMLayerGrid*>(mGrid.Get()); }

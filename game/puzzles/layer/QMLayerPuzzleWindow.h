@@ -80,10 +80,9 @@ public:
   bool IsHintActive() const { return mHintActive; }
   // The piece windows among the direct children, of every round.
   int32_t CountPieces() const;
-  // The piece the player holds (pressed and not yet let go); null when none. The piece tells
-  // when it is taken up and let go.
+  // The piece the player holds (pressed and not yet let go: it holds the pointer); null when
+  // none.
   QMLayerPuzzlePiece* HeldPiece() const;
-  void HoldPiece(QMLayerPuzzlePiece* piece);
 
 private:
   void BindScriptFunctions();
@@ -99,7 +98,6 @@ private:
   TWindowHandle mMinusButton;
   TWindowHandle mSelectedPiece;
   TWindowHandle mHintPiece;
-  TWindowHandle mHeldPiece;
   // The photo lent to the overlay while a hint runs.
   boost::shared_ptr<TSprite> mHintSprite;
   TWindowHandle mGrid;
